@@ -1,0 +1,95 @@
+#include "app/error_recovery.h"
+
+#include <string_view>
+
+#include "platform/number_form.h"
+
+namespace orvex {
+
+namespace {
+
+struct PromptText {
+  const char* text;
+  bool questionMark;
+};
+
+// The prompt for an error number; nullptr text means the generic "ERROR # n" form.
+PromptText promptFor(int n) {
+  switch (n) {
+    case errnum::DeviceTimeout:
+    case errnum::DeviceFault:
+    case errnum::OutOfPaper: return {"Device not ready. Fix and press ENTER", false};
+    case errnum::FileNotFound: return {"File not found. New file name:", true};
+    case errnum::DiskMediaError: return {"Bad Disk. Replace and press ENTER", false};
+    case errnum::DiskFull:
+    case errnum::TooManyFiles: return {"Disk full. Replace and press ENTER", false};
+    case errnum::BadFileName: return {"Bad file name. New file name", true};
+    case errnum::PermissionDenied: return {"Disk write protected. Change and press ENTER", false};
+    case errnum::DiskNotReady: return {"Disk not ready. Fix and press ENTER", false};
+    default: return {nullptr, true};
+  }
+}
+
+std::string trimmedUpper(const std::string& text) {
+  std::size_t b = text.find_first_not_of(' ');
+  std::size_t e = text.find_last_not_of(' ');
+  std::string out = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// "COM1: Device I/O error - type QUIT to leave the program", cut to one screen line.
+std::string repeatNotice(const PlatformError& error) {
+  std::string what = error.subject().empty() ? std::string(error.text())
+                                             : error.subject() + ": " + std::string(error.text());
+  const std::string tail = " - type QUIT to leave the program";
+  std::size_t room = 79 - tail.size();
+  if (what.size() > room) what = "..." + what.substr(what.size() - (room - 3));
+  return what + tail;
+}
+
+}  // namespace
+
+void ErrorRecovery::handle(const PlatformError& error, int failures) {
+  if (error.number() == errnum::DeviceIoError) {
+    // The window is cleared and the tone sounds as for every error; then the status request.
+    console_.clearWindow();
+    errorTone_();
+    throw StatusRequestInstead{};
+  }
+  prompt(error, failures);
+}
+
+void ErrorRecovery::handleRepeatedDeviceError(const PlatformError& error, int failures) {
+  prompt(error, failures);
+}
+
+void ErrorRecovery::prompt(const PlatformError& error, int failures) {
+  // A failure while the operator is being prompted is not handled: it ends the program.
+  if (active_) throw ProgramExit{1, error.what()};
+  active_ = true;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{active_};
+  std::string reply;
+  try {
+    console_.clearWindow();
+    errorTone_();
+    if (failures > 0) console_.printLine(repeatNotice(error));
+    PromptText p = promptFor(error.number());
+    if (p.text) {
+      reply = console_.inputText(p.text, {.questionMark = p.questionMark});
+    } else {
+      console_.printLine("ERROR # " + numberForm(static_cast<float>(error.number())));
+      reply = console_.inputText("HIT ENTER TO RESUME");
+    }
+  } catch (const PlatformError& inner) {
+    throw ProgramExit{1, inner.what()};
+  }
+  // What is typed is not used, except to leave a prompt that keeps coming back.
+  if (failures > 0 && trimmedUpper(reply) == "QUIT") throw ProgramExit{1, error.what()};
+}
+
+}  // namespace orvex

@@ -1,0 +1,56 @@
+#pragma once
+// The one handler for failures of files, devices and the serial line. App code calls the platform
+// through attempt(): a numbered failure prompts the operator in the current window and the same
+// step runs again; a device I/O error (57) abandons the routine for a fresh status request instead.
+
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "app/exits.h"
+#include "platform/console.h"
+#include "platform/error.h"
+
+namespace orvex {
+
+class ErrorRecovery {
+ public:
+  ErrorRecovery(Console& console, std::function<void()> errorTone)
+      : console_(console), errorTone_(std::move(errorTone)) {}
+
+  // From start-up step 9 on; before that a failure ends the program.
+  void install() { installed_ = true; }
+  bool installed() const { return installed_; }
+
+  // Run one platform step until it succeeds. Error 57 throws StatusRequestInstead.
+  template <class Step>
+  auto attempt(Step&& step) -> std::invoke_result_t<Step&> {
+    for (int failures = 0;; ++failures) {
+      try {
+        return step();
+      } catch (const PlatformError& error) {
+        if (!installed_) throw;
+        handle(error, failures);
+      }
+    }
+  }
+
+  // Talk to the operator about `error`, the `failures`-th time in a row it came back (0 the first
+  // time). Returns when the step should be tried again; throws StatusRequestInstead for 57, and
+  // ProgramExit when the operator leaves the program from a prompt that keeps coming back.
+  void handle(const PlatformError& error, int failures);
+
+  // A device I/O error that came back while a status request ran in its place: show it as an
+  // error the operator must acknowledge (and can leave the program from) before the next try.
+  void handleRepeatedDeviceError(const PlatformError& error, int failures);
+
+ private:
+  void prompt(const PlatformError& error, int failures);
+
+  Console& console_;
+  std::function<void()> errorTone_;
+  bool installed_ = false;
+  bool active_ = false;
+};
+
+}  // namespace orvex

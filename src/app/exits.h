@@ -1,0 +1,21 @@
+#pragma once
+// Ways the program's normal flow is left, carried up to where they are handled.
+
+#include <string>
+
+namespace orvex {
+
+// The run ends: `status` for the operating system, `message` (if any) for standard error.
+struct ProgramExit {
+  int status = 0;
+  std::string message;
+};
+
+// The setup dialog's new settings take effect: start again from the reading of the settings.
+struct RestartFromSettings {};
+
+// A device input/output error abandoned the routine in which it arose; a status request runs in
+// its place (thrown by the error recovery, caught where a routine returns to its caller).
+struct StatusRequestInstead {};
+
+}  // namespace orvex

@@ -1,0 +1,18 @@
+#pragma once
+// Key-poll loops: every pass goes through the poll point, so receive events are served while the
+// program waits for the operator.
+
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace orvex {
+
+// The next key text, whatever it is.
+std::string waitForKey(Console& console);
+// The next key whose upper-cased text is one of the single characters of `accepted`; every other
+// key is passed over. Returns the upper-cased key.
+char waitForKeyIn(Console& console, std::string_view accepted);
+
+}  // namespace orvex

@@ -1,0 +1,23 @@
+#pragma once
+// What the status panel shows, and the flags that hold back the status refresh while a sequence
+// of frames goes out.
+
+#include <string>
+
+namespace orvex {
+
+struct RadioStatus {
+  std::string frequencyText;  // after " VFO FREQ->"; "" hides the item
+  std::string sourceText;     // "VFO 'A '", "VFO 'B '" or "MEMORY "; "" hides the item
+  std::string modeText;       // a four-character mode text or " NONE"; "" hides the item
+  float selectedMemory = 0;   // 0 = none
+  bool statusCheckingDisabled = false;
+};
+
+struct LoadingFlags {
+  bool manualLoadActive = false;  // L is loading memories from the keyboard
+  bool directoryOpen = false;     // the station directory screen is open
+  bool memoryStepActive = false;  // U or D is stepping the memory channel
+};
+
+}  // namespace orvex

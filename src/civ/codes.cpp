@@ -1,0 +1,91 @@
+#include "civ/codes.h"
+
+#include <stdexcept>
+
+#include "platform/number_form.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> modePanelTexts{"LSB ", "USB ", "AM  ",
+                                                         "CW  ", "RTTY", "FM  "};
+
+// Eight decimal digits of hertz.
+constexpr long hertzLimit = 100'000'000;
+
+}  // namespace
+
+std::string civFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
+  if (data.size() > maxFrameData) throw std::length_error("CI-V frame data longer than 4 bytes");
+  std::string frame;
+  frame.reserve(6 + data.size());
+  frame.push_back(static_cast<char>(framePreamble));
+  frame.push_back(static_cast<char>(framePreamble));
+  frame.push_back(static_cast<char>(radioAddress));
+  frame.push_back(static_cast<char>(controllerAddress));
+  frame.push_back(static_cast<char>(command));
+  for (std::uint8_t byte : data) frame.push_back(static_cast<char>(byte));
+  frame.push_back(static_cast<char>(frameEnd));
+  return frame;
+}
+
+std::size_t findHeader(std::string_view block, std::string_view header) {
+  std::size_t at = block.find(header);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::uint8_t bcdByte(int n) { return static_cast<std::uint8_t>((n / 10) * 16 + n % 10); }
+
+std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzText) {
+  double kHz = valueOfText(kHzText);
+  double hertz = kHz * 1000.0;
+  // Checked before rounding so that an infinite or huge value never reaches the conversion.
+  if (kHz < 0 || !(hertz < static_cast<double>(hertzLimit))) return std::nullopt;
+  long whole = roundHalfEven(hertz);
+  if (whole >= hertzLimit) return std::nullopt;
+  std::array<std::uint8_t, 4> bytes{};
+  for (auto& byte : bytes) {
+    byte = bcdByte(static_cast<int>(whole % 100));
+    whole /= 100;
+  }
+  return bytes;
+}
+
+std::string decodeFrequency(std::span<const std::uint8_t> data) {
+  static constexpr char hexDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  for (auto it = data.rbegin(); it != data.rend(); ++it) {
+    digits.push_back(hexDigits[*it >> 4]);
+    digits.push_back(hexDigits[*it & 0x0F]);
+  }
+  double leading = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') break;
+    leading = leading * 10 + (c - '0');
+  }
+  float hertz = static_cast<float>(leading);
+  if (hertz == 0) return std::string(noneText);
+  return numberText(hertz / 1000.0f) + " KHz";
+}
+
+std::string_view modeTextOf(std::uint8_t code) {
+  return code < modePanelTexts.size() ? modePanelTexts[code] : noneText;
+}
+
+std::optional<ModeCode> modeCodeOfLetter(char letter) {
+  std::size_t at = modeLetters.find(letter);
+  if (at == std::string_view::npos) return std::nullopt;
+  return static_cast<ModeCode>(at);
+}
+
+std::string_view modeNameOf(ModeCode code) { return modeNames.at(static_cast<std::size_t>(code)); }
+
+std::optional<ModeCode> modeCodeOfName(std::string_view name) {
+  for (std::size_t i = 0; i < modeNames.size(); ++i) {
+    if (modeNames[i] == name) return static_cast<ModeCode>(i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace orvex

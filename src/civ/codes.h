@@ -1,0 +1,61 @@
+#pragma once
+// The bytes that travel on the CI-V bus: frame layout, reply headers, the BCD frequency code and
+// the mode code. Pure functions only; the serial side lives in the link on top of these.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvex {
+
+inline constexpr std::uint8_t radioAddress = 0x28;
+inline constexpr std::uint8_t controllerAddress = 0x02;
+inline constexpr std::uint8_t framePreamble = 0xFE;
+inline constexpr std::uint8_t frameEnd = 0xFD;
+// The most data bytes any command carries (the frequency).
+inline constexpr std::size_t maxFrameData = 4;
+
+// The radio's answers carry the addresses the other way round: to us, from the radio.
+inline constexpr std::string_view frequencyReplyHeader{"\xFE\xFE\x02\x28\x03", 5};
+inline constexpr std::string_view modeReplyHeader{"\xFE\xFE\x02\x28\x04", 5};
+
+// FE FE 28 02, the command, the data, FD. More than four data bytes throw std::length_error.
+std::string civFrame(std::uint8_t command, std::span<const std::uint8_t> data = {});
+
+// Position (from 1) of the first occurrence of header in block; 0 when it is not there.
+std::size_t findHeader(std::string_view block, std::string_view header);
+
+// Two BCD digits for n in 0..99: 27 -> 0x27.
+std::uint8_t bcdByte(int n);
+
+// The four data bytes of command 0x05 for a kHz text, least significant digit pair first.
+// The text's leading number (0 when none) is taken to the nearest hertz, halves to even.
+// Negative values and values of 100000 kHz or more do not fit eight digits: nullopt.
+std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzText);
+
+// The panel text for the data of a frequency reply: " 14250.5 KHz", or " NONE" when the digits
+// read as 0. Non-BCD bytes end the digits at the first letter.
+std::string decodeFrequency(std::span<const std::uint8_t> data);
+
+enum class ModeCode : std::uint8_t { Lsb = 0, Usb = 1, Am = 2, Cw = 3, Rtty = 4, Fm = 5 };
+
+// The mode menus' key letters, in code order.
+inline constexpr std::string_view modeLetters = "LUACRF";
+// The panel text of a reply that names no frequency or no known mode.
+inline constexpr std::string_view noneText = " NONE";
+
+// "LSB ", "USB ", "AM  ", "CW  ", "RTTY", "FM  " for 0..5; " NONE" for any other byte.
+std::string_view modeTextOf(std::uint8_t code);
+// The code of one of the key letters (upper case only); nullopt for any other character.
+std::optional<ModeCode> modeCodeOfLetter(char letter);
+// The names the directory file stores, in code order.
+inline constexpr std::array<std::string_view, 6> modeNames{"LSB", "USB", "AM", "CW", "RTTY", "FM"};
+std::string_view modeNameOf(ModeCode code);
+// The code of a stored name, matched exactly (no trimming, no case folding).
+std::optional<ModeCode> modeCodeOfName(std::string_view name);
+
+}  // namespace orvex

@@ -1,0 +1,37 @@
+#pragma once
+// The station directory: the table of named stations and the byte form of its file "ORVEX.DIR".
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace orvex {
+
+inline constexpr int kDirectorySlots = 500;
+
+// Three 8-bit texts; all empty in a slot that was never filled.
+struct DirectoryEntry {
+  std::string name;
+  std::string frequency;  // kHz as typed, e.g. "14070.15"
+  std::string mode;       // "LSB", "USB", "AM", "CW", "RTTY" or "FM" when typed in the editor
+  bool operator==(const DirectoryEntry&) const = default;
+};
+
+struct StationDirectory {
+  // Slot k holds entry k; slot 0 is never filled, saved or shown.
+  std::array<DirectoryEntry, kDirectorySlots + 1> entries{};
+  int count = 0;  // slots 1..count are in use
+  bool changed = false;
+};
+
+// The table held by the bytes of a directory file. Fields are read one after another, not by line:
+// the count as a number, then name, frequency and mode for each slot 1..count. A count above 500
+// reads the first 500 entries; a count below 1 reads none. Raises PlatformError(InputPastEnd) when
+// the file ends before the last field of the count-th entry.
+StationDirectory parseDirectoryFile(std::string_view bytes);
+
+// The file bytes of the table: the count line, then "name,frequency,mode" for slots 1..count, each
+// line ended by CR LF and nothing after the last one.
+std::string directoryFileBytes(const StationDirectory& directory);
+
+}  // namespace orvex

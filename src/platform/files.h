@@ -1,0 +1,20 @@
+#pragma once
+// The program's files in the current folder. The data files are small, so a file is read and
+// written whole; a write replaces the file atomically, so a crash or a full disk never leaves half
+// a file.
+
+#include <string>
+#include <string_view>
+
+namespace orvex {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The whole content of `name`. Raises PlatformError (53 missing, 70, 67, 71, 72 ...).
+  virtual std::string readFile(const std::string& name) = 0;
+  // Replace `name` by `bytes`: written beside it, then renamed into place. Raises 61, 70, 71 ...
+  virtual void replaceFile(const std::string& name, std::string_view bytes) = 0;
+};
+
+}  // namespace orvex

@@ -1,0 +1,279 @@
+#define NCURSES_WIDECHAR 1
+#include "platform/linux/terminal_screen.h"
+
+#include <curses.h>
+#undef border  // curses' box-drawing macro; the name is the video memory's here
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+
+#include "platform/linux/cp437.h"
+#include "platform/linux/process_signals.h"
+
+namespace orvex {
+
+namespace {
+
+// A terminfo string capability, or `fallback` when the terminal has none.
+std::string capability(const char* name, const char* fallback) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return fallback;
+  return value;
+}
+
+chtype lineChar(int arms) {
+  switch (arms) {
+    case kArmUp | kArmDown: return ACS_VLINE;
+    case kArmLeft | kArmRight: return ACS_HLINE;
+    case kArmDown | kArmRight: return ACS_ULCORNER;
+    case kArmDown | kArmLeft: return ACS_URCORNER;
+    case kArmUp | kArmRight: return ACS_LLCORNER;
+    case kArmUp | kArmLeft: return ACS_LRCORNER;
+    case kArmUp | kArmDown | kArmRight: return ACS_LTEE;
+    case kArmUp | kArmDown | kArmLeft: return ACS_RTEE;
+    case kArmUp | kArmLeft | kArmRight: return ACS_BTEE;
+    case kArmDown | kArmLeft | kArmRight: return ACS_TTEE;
+    default: return ACS_PLUS;
+  }
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen(Clock& clock) : clock_(clock) {
+  inputFd_ = STDIN_FILENO;
+  outputFd_ = STDOUT_FILENO;
+  if (!isatty(outputFd_)) throw std::runtime_error("standard output is not a terminal");
+
+  // Only the character set follows the environment: numbers keep the C locale's decimal point.
+  std::setlocale(LC_CTYPE, "");
+  unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  struct termios shellMode {};
+  const bool haveShellMode = tcgetattr(outputFd_, &shellMode) == 0;
+  struct sigaction stop {};
+  sigaction(SIGTSTP, nullptr, &stop);
+  savedStop_ = stop.sa_handler;
+
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("cannot use the terminal (TERM=") + (term ? term : "") +
+                             ")");
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  typeahead(-1);  // keys are read here, not by ncurses: never hold back output for them
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+
+  // Ctrl+C still asks the program to end, like Ctrl+Break on the PC.
+  struct termios mode {};
+  if (tcgetattr(inputFd_, &mode) == 0) {
+    mode.c_lflag |= ISIG;
+    tcsetattr(inputFd_, TCSANOW, &mode);
+    def_prog_mode();
+  }
+
+  if (has_colors() && start_color() == OK) {
+    if (COLORS >= 16)
+      depth_ = ColourDepth::Sixteen;
+    else if (COLORS >= 8)
+      depth_ = ColourDepth::Eight;
+  }
+  prepareGlyphs();
+
+  if (haveShellMode) {
+    const std::string reset =
+        capability("sgr0", "\033[0m") + capability("cnorm", "\033[?25h") + capability("rmcup", "");
+    setTerminalRestore(outputFd_, shellMode, reset);
+  }
+  // After newterm, so ours take the place of the handlers ncurses put in for SIGINT and SIGTERM
+  // (which end the process at once and skip the program's own clean-up).
+  installSignalHandlers();
+  layout();
+}
+
+TerminalScreen::~TerminalScreen() {
+  clearTerminalRestore();
+  endwin();
+  delscreen(screen_);
+  // ncurses' stop handler needs the screen that is now gone.
+  struct sigaction stop {};
+  sigaction(SIGTSTP, nullptr, &stop);
+  stop.sa_handler = savedStop_;
+  sigaction(SIGTSTP, &stop, nullptr);
+}
+
+void TerminalScreen::prepareGlyphs() {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const auto cp = static_cast<wchar_t>(cp437ToUnicode(byte));
+    wideGlyph_[b] = 0;
+    if (unicode_) {
+      if (wcwidth(cp) == 1) wideGlyph_[b] = cp;
+    } else if (cp < 0x80) {
+      wideGlyph_[b] = cp;
+    } else {
+      char bytes[MB_LEN_MAX];
+      std::mbstate_t state{};
+      if (std::wcrtomb(bytes, cp, &state) != static_cast<std::size_t>(-1) && wcwidth(cp) == 1)
+        wideGlyph_[b] = cp;  // the locale's own character set has it
+    }
+    if (int arms = boxArms(byte))
+      lineGlyph_[b] = lineChar(arms);
+    else if ((b >= 0xB0 && b <= 0xB2))
+      lineGlyph_[b] = ACS_CKBOARD;
+    else
+      lineGlyph_[b] = static_cast<unsigned char>(asciiStandIn(byte));
+  }
+}
+
+void TerminalScreen::show(VideoMemory& video) {
+  video_ = &video;
+  redrawAll_ = true;
+}
+
+void TerminalScreen::layout() {
+  tooSmall_ = LINES < kRows || COLS < kColumns;
+  originRow_ = tooSmall_ ? 0 : (LINES - kRows) / 2;
+  originColumn_ = tooSmall_ ? 0 : (COLS - kColumns) / 2;
+  redrawAll_ = true;
+}
+
+short TerminalScreen::pairFor(int foreground, int background) {
+  short& pair = pairs_[foreground & 15][background & 15];
+  if (pair == 0 && nextPair_ < COLOR_PAIRS && nextPair_ <= 256) {
+    if (init_pair(nextPair_, static_cast<short>(foreground), static_cast<short>(background)) == OK)
+      pair = nextPair_++;
+  }
+  return pair;
+}
+
+void TerminalScreen::drawCell(int index) {
+  const int row = index / kColumns, column = index % kColumns;
+  const Cell cell = video_->cell(0, row + 1, column + 1);
+  const CellColours look = cellColours(cell.attribute, depth_);
+  attr_t attrs = A_NORMAL;
+  if (look.bold) attrs |= A_BOLD;
+  if (look.reverse) attrs |= A_REVERSE;
+  const short pair = depth_ == ColourDepth::None ? 0 : pairFor(look.foreground, look.background);
+  const int y = originRow_ + row, x = originColumn_ + column;
+  if (wchar_t glyph = wideGlyph_[cell.character]) {
+    wchar_t text[2] = {glyph, 0};
+    cchar_t shown;
+    setcchar(&shown, text, attrs, pair, nullptr);
+    mvadd_wch(y, x, &shown);  // the bottom-right cell reports an error but is drawn
+  } else {
+    attr_set(attrs, pair, nullptr);
+    mvaddch(y, x, static_cast<chtype>(lineGlyph_[cell.character]));
+    attr_set(A_NORMAL, 0, nullptr);
+  }
+}
+
+void TerminalScreen::drawMargin() {
+  // The border colour fills what lies around the 80 x 25 screen.
+  const CellColours look = cellColours(attribute(7, video_->border()), depth_);
+  const short pair = depth_ == ColourDepth::None ? 0 : pairFor(look.foreground, look.background);
+  attr_set(look.reverse ? A_REVERSE : A_NORMAL, pair, nullptr);
+  for (int y = 0; y < LINES; ++y) {
+    for (int x = 0; x < COLS; ++x) {
+      const bool inside = y >= originRow_ && y < originRow_ + kRows && x >= originColumn_ &&
+                          x < originColumn_ + kColumns;
+      if (!inside) mvaddch(y, x, ' ');
+    }
+  }
+  attr_set(A_NORMAL, 0, nullptr);
+}
+
+void TerminalScreen::flush() {
+  bool changed = false;
+  if (takeWindowResize()) {
+    struct winsize size {};
+    if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+      resize_term(size.ws_row, size.ws_col);
+    layout();
+    clearok(curscr, TRUE);  // what the terminal shows after a resize is anyone's guess
+    erase();
+    changed = true;
+  }
+  if (tooSmall_) {
+    if (redrawAll_) {
+      erase();
+      mvprintw(0, 0, "The screen needs a terminal of at least %d x %d (this one is %d x %d).",
+               kColumns, kRows, COLS, LINES);
+      redrawAll_ = false;
+      changed = true;
+    }
+    if (video_) video_->clearDamage();  // drawn in full once the terminal is large enough
+  } else if (video_) {
+    if (redrawAll_ || video_->borderChanged()) {
+      drawMargin();
+      changed = true;
+    }
+    const auto& damage = video_->damage();
+    for (int i = 0; i < kRows * kColumns; ++i) {
+      if (redrawAll_ || damage[i]) {
+        drawCell(i);
+        changed = true;
+      }
+    }
+    redrawAll_ = false;
+    video_->clearDamage();
+  }
+  if (changed) refresh();
+  for (; bells_ > 0; --bells_) beep();
+}
+
+void TerminalScreen::readInput() {
+  char buffer[256];
+  const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), clock_.now());
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    inputOpen_ = false;  // the terminal is gone: stop polling it rather than spin on it
+  }
+}
+
+void TerminalScreen::pumpInput() {
+  while (inputOpen_) {
+    pollfd fd{inputFd_, POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0 || fd.revents == 0) return;
+    if (fd.revents & POLLNVAL) {
+      inputOpen_ = false;
+      return;
+    }
+    readInput();
+  }
+}
+
+std::optional<std::string> TerminalScreen::takeKey() {
+  if (!decoder_.hasKey()) pumpInput();
+  decoder_.flush(clock_.now());
+  return decoder_.takeKey();
+}
+
+void TerminalScreen::service(short revents) {
+  if (revents & POLLNVAL)
+    inputOpen_ = false;
+  else if (revents & (POLLIN | POLLHUP | POLLERR))
+    readInput();
+  decoder_.flush(clock_.now());
+}
+
+}  // namespace orvex

@@ -1,0 +1,77 @@
+#pragma once
+// The real terminal: shows page 0 of the console's text memory through ncursesw and reads the
+// keyboard as raw bytes. Setting up the terminal and giving it back are tied to this object's
+// lifetime; signals and crashes give it back too (see process_signals.h).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/linux/key_decoder.h"
+#include "platform/linux/terminal_look.h"
+#include "platform/poll_point.h"
+#include "platform/video.h"
+
+typedef struct screen SCREEN;
+
+namespace orvex {
+
+class TerminalScreen : public KeySource, public WakeSource {
+ public:
+  // Takes over the terminal on standard input and output; raises std::runtime_error when there
+  // is no usable terminal.
+  explicit TerminalScreen(Clock& clock);
+  ~TerminalScreen() override;
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  // The text memory to show (the console's); drawn in full at the next flush.
+  void show(VideoMemory& video);
+  // Draw what changed since the last flush and sound the bells asked for; the sleeper calls this
+  // before it sleeps.
+  void flush();
+  // One terminal bell, sounded at the next flush.
+  void ringBell() { ++bells_; }
+
+  std::optional<std::string> takeKey() override;
+
+  int descriptor() const override { return inputOpen_ ? inputFd_ : -1; }
+  double nextDeadline() const override { return decoder_.deadline(); }
+  void service(short revents) override;
+
+  ColourDepth colourDepth() const { return depth_; }
+  bool unicode() const { return unicode_; }
+
+ private:
+  void readInput();
+  void pumpInput();
+  void layout();
+  void drawMargin();
+  void drawCell(int index);
+  short pairFor(int foreground, int background);
+  void prepareGlyphs();
+
+  Clock& clock_;
+  int inputFd_ = 0;
+  int outputFd_ = 1;
+  SCREEN* screen_ = nullptr;
+  VideoMemory* video_ = nullptr;
+  KeyDecoder decoder_;
+  bool inputOpen_ = true;
+  bool unicode_ = false;
+  ColourDepth depth_ = ColourDepth::None;
+  std::array<std::array<short, 16>, 16> pairs_{};  // 0: not made yet (or none left)
+  short nextPair_ = 1;
+  std::array<wchar_t, 256> wideGlyph_{};        // 0: the terminal cannot show it as a character
+  std::array<unsigned long, 256> lineGlyph_{};  // chtype from the line set or ASCII
+  int originRow_ = 0, originColumn_ = 0;
+  bool tooSmall_ = false;
+  bool redrawAll_ = true;
+  int bells_ = 0;
+  void (*savedStop_)(int) = nullptr;
+};
+
+}  // namespace orvex

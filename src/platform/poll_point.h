@@ -1,0 +1,66 @@
+#pragma once
+// The one poll point: every waiting or polling loop of the program passes through here. It serves
+// pending receive events between the program's steps and otherwise sleeps until a key, a byte or
+// the next deadline, so an idle program uses no CPU.
+
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace orvex {
+
+inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
+
+// Something the poll point sleeps on: a descriptor, a deadline of its own, or both.
+class WakeSource {
+ public:
+  virtual ~WakeSource() = default;
+  virtual int descriptor() const { return -1; }                // -1: nothing to poll
+  virtual short pollEvents() const;                            // POLLIN unless told otherwise
+  virtual double nextDeadline() const { return kNoDeadline; }  // monotonic seconds
+  // Called after every sleep with the poll result for descriptor() (0 when none or not ready).
+  virtual void service(short revents) = 0;
+};
+
+// How the poll point sleeps: poll() on real descriptors, or a virtual clock moved forward in tests.
+class Sleeper {
+ public:
+  virtual ~Sleeper() = default;
+  // Sleep until `deadline` (monotonic) or until one of `sources` is ready, then service them.
+  // `forKey` tells a test sleeper that the program is waiting for the operator.
+  virtual void sleep(std::vector<WakeSource*>& sources, double deadline, bool forKey) = 0;
+};
+
+enum class Events { Serve, Hold };
+enum class WaitFor { Key, Time };
+
+class PollPoint {
+ public:
+  PollPoint(Clock& clock, Sleeper& sleeper) : clock_(clock), sleeper_(sleeper) {}
+
+  void addSource(WakeSource& source);
+  void removeSource(WakeSource& source);
+  // The serial layer's routine that runs due receive handlers; returns true when one ran.
+  void setEventServer(std::function<bool()> server) { eventServer_ = std::move(server); }
+
+  // Serve due receive events (unless held), then sleep until something happens or `deadline`.
+  void wait(double deadline, WaitFor what = WaitFor::Key, Events events = Events::Serve);
+  // Serve due receive events without sleeping; true when a handler ran.
+  bool serveEvents();
+  // Run `work` at this poll point as soon as the handler now running has returned, before the
+  // interrupted step goes on (used for what must not run inside a handler).
+  void defer(std::function<void()> work) { deferred_.push_back(std::move(work)); }
+
+  Clock& clock() { return clock_; }
+
+ private:
+  Clock& clock_;
+  Sleeper& sleeper_;
+  std::vector<WakeSource*> sources_;
+  std::function<bool()> eventServer_;
+  std::vector<std::function<void()>> deferred_;
+};
+
+}  // namespace orvex

@@ -1,0 +1,119 @@
+#pragma once
+// The program's serial channel (channel 1) on port 1 or 2, with a receive event per port.
+// The buffering, the error rules and the event rules live here once; a SerialDevice backend
+// (termios on Linux, an in-memory line in tests) only moves bytes.
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/poll_point.h"
+
+namespace orvex {
+
+// Bytes received and not yet read, from the moment the port was opened.
+class ReceiveBuffer {
+ public:
+  explicit ReceiveBuffer(std::size_t capacity = 4096) : capacity_(capacity) {}
+
+  void arrive(std::string_view bytes);
+  void arriveWithFault(char byte);   // framing error, overrun or break on this byte
+  void lineLost() { lost_ = true; }  // the device went away
+  bool lost() const { return lost_; }
+
+  int waiting() const { return static_cast<int>(bytes_.size()); }
+  // Removes up to n bytes. Raises 69 once after an overflow, 57 at a byte with a line fault.
+  std::string take(int n);
+  // True once for every batch of new bytes since the last look.
+  bool takeArrivalFlag();
+  void clearArrivalFlag() { arrived_ = false; }
+  void clear();
+
+ private:
+  struct Byte {
+    char value;
+    bool fault;
+  };
+  std::size_t capacity_;
+  std::deque<Byte> bytes_;
+  bool overflowed_ = false;
+  bool arrived_ = false;
+  bool lost_ = false;
+};
+
+// One opened port. service() (at the poll point) and pump() move arrived bytes into the buffer.
+class SerialDevice : public WakeSource {
+ public:
+  // Queue bytes to send, in order; returns at once. Raises 57 if the device is gone.
+  virtual void write(std::string_view bytes) = 0;
+  // Move whatever has arrived into the receive buffer now, without waiting.
+  virtual void pump() = 0;
+  // Let written bytes go out (bounded wait), lower DTR and RTS, release the device.
+  virtual void close() = 0;
+};
+
+// Resolves a port number to a device and opens it (raises 68 when there is none).
+class SerialPortTable {
+ public:
+  virtual ~SerialPortTable() = default;
+  virtual std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) = 0;
+};
+
+struct SerialOptions {
+  int port = 0;  // 1 or 2 in the table; other digits raise 68 at open
+  int baud = 1200;
+  char parity = 'N';
+  int dataBits = 8;
+  int stopBits = 1;
+};
+
+// Parse "COMn:1200,N,8,1,CS,DS". Raises 64 when the text cannot be read.
+SerialOptions parseDeviceText(std::string_view deviceText);
+
+class SerialChannel {
+ public:
+  SerialChannel(SerialPortTable& ports, PollPoint& pollPoint);
+  ~SerialChannel();
+
+  // Raises 64 (option text), 68 (no such port), 55 (channel already open).
+  void open(std::string_view deviceText, int recordLength = 128);
+  void close();  // nothing when closed
+  bool isOpen() const { return device_ != nullptr; }
+  int port() const { return port_; }  // 0 when closed
+
+  void write(std::string_view bytes);
+  int bytesWaiting();
+  // Read n bytes, waiting until they have arrived (receive events are held meanwhile).
+  std::string read(int n);
+
+  // Receive events of port 1 or 2; any other number raises 5.
+  void setReceiveHandler(int port, std::function<void()> handler);
+  void receiveOn(int port);
+  void receiveOff(int port);
+  bool receiveIsOn(int port) const;
+
+  // Run the handler of a due receive event, one at a time; true when one ran.
+  bool serveEvents();
+
+ private:
+  struct Event {
+    std::function<void()> handler;
+    bool on = false;
+  };
+  int checkedPort(int port) const;
+  SerialDevice& liveDevice();
+
+  SerialPortTable& ports_;
+  PollPoint& pollPoint_;
+  ReceiveBuffer buffer_;
+  std::unique_ptr<SerialDevice> device_;
+  int port_ = 0;
+  std::array<Event, 3> events_{};
+  bool inHandler_ = false;
+};
+
+}  // namespace orvex

@@ -1,0 +1,149 @@
+// The status request, its two reply handlers and the setters, on the in-memory line.
+
+#include "civ/civ_link.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scenario.h"
+
+namespace orvex::testing {
+namespace {
+
+const std::string k14250_5 = std::string("\x00\x05\x25\x14", 4);
+
+struct Rig {
+  Rig()
+      : record(vp.platform()),
+        recovery(vp.console, [] {}),
+        civ(record, recovery, status, settings, flags) {
+    settings = Settings{1, 2, 1, 1, 2};
+    civ.buildConstants();
+    civ.openControllerPort();
+    recovery.install();
+  }
+  MemoryLine& line() { return vp.ports.line(1); }
+  std::vector<std::string> frames() {
+    std::vector<std::string> out;
+    for (const std::string& f : line().sentFrames()) out.push_back(hex(f));
+    return out;
+  }
+
+  VirtualPlatform vp;
+  Platform record;
+  Settings settings;
+  RadioStatus status;
+  LoadingFlags flags;
+  ErrorRecovery recovery;
+  CivLink civ;
+};
+
+struct Link : ::testing::Test, Rig {};
+
+TEST_F(Link, EveryFrameIsPreambleAddressesCommandDataEnd) {
+  const std::uint8_t one[] = {0x01};
+  const std::uint8_t freq[] = {0x00, 0x05, 0x25, 0x14};
+  civ.sendFrame(0x09);
+  civ.sendFrame(0x07, one);
+  civ.sendFrame(0x05, freq);
+  EXPECT_EQ(frames(), (std::vector<std::string>{"FE FE 28 02 09 FD", "FE FE 28 02 07 01 FD",
+                                                "FE FE 28 02 05 00 05 25 14 FD"}));
+}
+
+TEST_F(Link, StatusRequestReadsFrequencyAndModeThroughTheEcho) {
+  ReplyingRadio radio(k14250_5, 1);
+  line().setPeer(&radio);
+  civ.requestStatus();
+  EXPECT_EQ(status.frequencyText, " 14250.5 KHz");
+  EXPECT_EQ(status.modeText, "USB ");
+  EXPECT_EQ(frames(), (std::vector<std::string>{"FE FE 28 02 03 FD", "FE FE 28 02 04 FD"}));
+  EXPECT_EQ(vp.console.rows(0)[24], std::string(80, ' ')) << "the mode handler cleared the window";
+  EXPECT_FALSE(vp.serial.receiveIsOn(1)) << "each attachment served its one reply";
+  EXPECT_EQ(line().opens(), 2) << "the request reopened the channel";
+}
+
+TEST_F(Link, TimingOfARequestWithAndWithoutReplies) {
+  // Silent radio, no echo: each half lasts 0.1 s.
+  line().setEcho(false);
+  status.frequencyText = " 7000 KHz";
+  status.modeText = "CW  ";
+  civ.requestStatus();
+  EXPECT_DOUBLE_EQ(vp.clock.now(), 0.2);
+  EXPECT_EQ(status.frequencyText, " 7000 KHz") << "nothing came back: the texts keep their values";
+  EXPECT_EQ(status.modeText, "CW  ");
+  EXPECT_EQ(vp.console.rows(0)[24].substr(27, 23), "** REQUESTING STATUS **");
+  EXPECT_TRUE(vp.serial.receiveIsOn(1)) << "the mode handler stays armed";
+
+  // With the echo, each handler's own 0.2 s wait runs from the first byte.
+  Rig other;
+  other.civ.requestStatus();
+  double firstEchoByte = 1.0 / 120 + 0.2;  // 0.2 s + the first frame's first byte
+  EXPECT_NEAR(other.vp.clock.now(), 2 * firstEchoByte, 1e-9);
+  EXPECT_EQ(other.status.frequencyText, " NONE") << "an echo without reply is no reply";
+  EXPECT_EQ(other.status.modeText, " NONE") << "never the request's own command byte as RTTY";
+}
+
+TEST_F(Link, DisabledStatusCheckingSendsNothing) {
+  status.statusCheckingDisabled = true;
+  civ.requestStatus();
+  EXPECT_TRUE(line().sent().empty());
+  EXPECT_EQ(vp.clock.now(), 0.0);
+}
+
+TEST_F(Link, ALateReplyIsReadByTheArmedModeHandlerLater) {
+  line().setEcho(false);
+  ReplyingRadio radio(k14250_5, 3, 1.0);  // answers a second after each request
+  line().setPeer(&radio);
+  civ.requestStatus();
+  EXPECT_EQ(status.modeText, "");
+  EXPECT_TRUE(vp.serial.receiveIsOn(1));
+  // The main loop's passes serve the event when the late bytes come in.
+  while (vp.clock.now() < 3.0) vp.pollPoint.wait(vp.clock.now() + 0.5, WaitFor::Time);
+  // The late block holds both replies; the armed mode handler finds its own.
+  EXPECT_EQ(status.modeText, "CW  ");
+  EXPECT_FALSE(vp.serial.receiveIsOn(1));
+}
+
+TEST_F(Link, AReplySplitAcrossTheReadDecodesWhatHasArrived) {
+  line().setEcho(false);
+  // The frequency reply's header comes at once, its data bytes only after the 0.2 s read.
+  FunctionPeer peer([](std::uint8_t b, double t, MemoryLine& l) {
+    if (b == 0xFD) {
+      l.transmit(std::string("\xFE\xFE\x02\x28\x03", 5), t);
+      l.transmit(std::string("\x00\x05\x25\x14\xFD", 5), t + 0.5);
+    }
+  });
+  line().setPeer(&peer);
+  civ.requestStatus();
+  EXPECT_EQ(status.frequencyText, " NONE");
+}
+
+TEST_F(Link, GarbageAndUnsolicitedFramesDoNotDisturbTheReply) {
+  ReplyingRadio radio(k14250_5, 0);
+  line().setPeer(&radio);
+  line().transmit(std::string("\x13\x37\xFE\xFE\x00\x28\x00\x00\x00\x50\x03\xFD", 12), 0.0);
+  civ.requestStatus();
+  EXPECT_EQ(status.frequencyText, " 14250.5 KHz");
+  EXPECT_EQ(status.modeText, "LSB ");
+}
+
+TEST_F(Link, SettersRefreshUnlessALoadingFlagIsSet) {
+  civ.setFrequency("14250.5");
+  EXPECT_EQ(frames(), (std::vector<std::string>{"FE FE 28 02 05 00 05 25 14 FD",
+                                                "FE FE 28 02 03 FD", "FE FE 28 02 04 FD"}));
+  line().clearSent();
+  flags.directoryOpen = true;
+  civ.setMode(civ.modeFromLetter('C'));
+  EXPECT_EQ(frames(), (std::vector<std::string>{"FE FE 28 02 06 03 FD"}));
+  EXPECT_EQ(status.modeText, "CW  ") << "the new mode shows before any reply";
+  line().clearSent();
+  flags.directoryOpen = false;
+  flags.manualLoadActive = true;
+  civ.setFrequency("7050");
+  EXPECT_EQ(frames(), (std::vector<std::string>{"FE FE 28 02 05 00 00 05 07 FD"}));
+  line().clearSent();
+  civ.setFrequency("100000");
+  EXPECT_TRUE(line().sent().empty()) << "a value beyond eight digits never becomes a frame";
+}
+
+}  // namespace
+}  // namespace orvex::testing

@@ -1,0 +1,157 @@
+#include "civ/codes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvex {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string bytesOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(BcdByte, TensInHighNibbleUnitsInLow) {
+  const std::pair<int, std::uint8_t> cases[] = {
+      {0, 0x00}, {9, 0x09}, {10, 0x10}, {26, 0x26}, {99, 0x99}};
+  for (auto [n, expected] : cases) EXPECT_EQ(bcdByte(n), expected) << n;
+}
+
+struct EncodeCase {
+  const char* kHzText;
+  std::array<std::uint8_t, 4> bytes;
+};
+
+TEST(EncodeFrequency, GivesFourBcdBytesLeastSignificantPairFirst) {
+  const EncodeCase cases[] = {
+      {"14250.5", {0x00, 0x05, 0x25, 0x14}},
+      {"7050", {0x00, 0x00, 0x05, 0x07}},
+      {"100", {0x00, 0x00, 0x10, 0x00}},
+      {"1830.01", {0x10, 0x00, 0x83, 0x01}},
+      {"29999.99", {0x90, 0x99, 0x99, 0x29}},
+      {" 14250.5", {0x00, 0x05, 0x25, 0x14}},  // as the F command turns a number into text
+      {"3525.125", {0x25, 0x51, 0x52, 0x03}},
+      {"99999.999", {0x99, 0x99, 0x99, 0x99}},  // the largest value that fits
+      {"7050.0006", {0x01, 0x00, 0x05, 0x07}},  // a fraction of a hertz: nearest hertz
+      {"0.0005", {0x00, 0x00, 0x00, 0x00}},     // half a hertz: halves go to even
+      {"0.0015", {0x02, 0x00, 0x00, 0x00}},
+      {"0.0025", {0x02, 0x00, 0x00, 0x00}},
+      {"14250.5 KHZ", {0x00, 0x05, 0x25, 0x14}},  // only the leading number counts
+      {"ABC", {0x00, 0x00, 0x00, 0x00}},
+      {"", {0x00, 0x00, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    auto bytes = encodeFrequency(c.kHzText);
+    ASSERT_TRUE(bytes.has_value()) << '"' << c.kHzText << '"';
+    EXPECT_EQ(*bytes, c.bytes) << '"' << c.kHzText << '"';
+  }
+}
+
+TEST(EncodeFrequency, RefusesValuesThatDoNotFitEightDigits) {
+  for (const char* text :
+       {"100000", "99999.9996", "123456789", "1E+30", "1E400", "-5", "-0.0001"}) {
+    EXPECT_EQ(encodeFrequency(text), std::nullopt) << '"' << text << '"';
+  }
+}
+
+struct DecodeCase {
+  Bytes data;
+  const char* text;
+};
+
+TEST(DecodeFrequency, GivesPanelText) {
+  const DecodeCase cases[] = {
+      {{0x00, 0x05, 0x25, 0x14}, " 14250.5 KHz"},
+      {{0x00, 0x00, 0x00, 0x07}, " 7000 KHz"},
+      {{0x00, 0x00, 0x50, 0x03}, " 3500 KHz"},
+      {{0x10, 0x00, 0x83, 0x01}, " 1830.01 KHz"},
+      {{0x90, 0x99, 0x99, 0x29}, " 29999.99 KHz"},
+      {{0x00, 0x00, 0x00, 0x00}, " NONE"},
+      // A byte that is not two BCD digits ends the number at its letter: "14250A00" reads 14250.
+      {{0x00, 0x0A, 0x25, 0x14}, " 14.25 KHz"},
+      {{0x00, 0x00, 0x00, 0xA1}, " NONE"},
+      // Data cut short by the end of the block: "0500" and "1425".
+      {{0x00, 0x05}, " .5 KHz"},
+      {{0x25, 0x14}, " 1.425 KHz"},
+      {{}, " NONE"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeFrequency(c.data), c.text) << c.text;
+}
+
+TEST(DecodeFrequency, ReadsBackWhatTheEncoderWrites) {
+  for (const char* text : {"14250.5", "7050", "100", "1830.01", "29999.99", "3525.125"}) {
+    auto bytes = encodeFrequency(text);
+    ASSERT_TRUE(bytes.has_value()) << text;
+    EXPECT_EQ(decodeFrequency(*bytes), std::string(" ") + text + " KHz");
+  }
+}
+
+TEST(ModeCodes, LettersTextsAndNamesAgree) {
+  const char* panelTexts[] = {"LSB ", "USB ", "AM  ", "CW  ", "RTTY", "FM  "};
+  const char* names[] = {"LSB", "USB", "AM", "CW", "RTTY", "FM"};
+  for (std::uint8_t code = 0; code < 6; ++code) {
+    EXPECT_EQ(modeTextOf(code), panelTexts[code]);
+    auto ofLetter = modeCodeOfLetter("LUACRF"[code]);
+    ASSERT_TRUE(ofLetter.has_value());
+    EXPECT_EQ(static_cast<std::uint8_t>(*ofLetter), code);
+    EXPECT_EQ(modeNameOf(static_cast<ModeCode>(code)), names[code]);
+    auto ofName = modeCodeOfName(names[code]);
+    ASSERT_TRUE(ofName.has_value());
+    EXPECT_EQ(static_cast<std::uint8_t>(*ofName), code);
+  }
+}
+
+TEST(ModeCodes, UnknownValuesAreRefused) {
+  for (std::uint8_t code : {6, 0x10, 0xFF}) EXPECT_EQ(modeTextOf(code), " NONE") << int(code);
+  for (char letter : {'l', 'X', 'M', '\0'}) EXPECT_EQ(modeCodeOfLetter(letter), std::nullopt);
+  for (const char* name : {"usb", " USB", "USB ", "LSB ", "", "NONE"}) {
+    EXPECT_EQ(modeCodeOfName(name), std::nullopt) << '"' << name << '"';
+  }
+}
+
+TEST(CivFrame, AddressesCommandDataAndEnd) {
+  EXPECT_EQ(civFrame(0x03), bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x03, 0xFD}));
+  const std::uint8_t vfoB[] = {0x01};
+  EXPECT_EQ(civFrame(0x07, vfoB), bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x07, 0x01, 0xFD}));
+  auto frequency = encodeFrequency("14250.5");
+  ASSERT_TRUE(frequency.has_value());
+  EXPECT_EQ(civFrame(0x05, *frequency),
+            bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x05, 0x00, 0x05, 0x25, 0x14, 0xFD}));
+}
+
+TEST(CivFrame, RefusesMoreThanFourDataBytes) {
+  const std::uint8_t five[] = {1, 2, 3, 4, 5};
+  EXPECT_THROW(civFrame(0x05, five), std::length_error);
+}
+
+TEST(FindHeader, SkipsTheEchoedRequest) {
+  const std::string echo = bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x03, 0xFD});
+  const std::string reply = bytesOf({0xFE, 0xFE, 0x02, 0x28, 0x03, 0x00, 0x05, 0x25, 0x14, 0xFD});
+  const std::string block = echo + reply;
+  std::size_t p = findHeader(block, frequencyReplyHeader);
+  ASSERT_EQ(p, 7u);
+  // The data stand at positions p + 5 to p + 8, counted from 1.
+  std::string data = block.substr(p + 4, 4);
+  const Bytes dataBytes(data.begin(), data.end());
+  EXPECT_EQ(decodeFrequency(dataBytes), " 14250.5 KHz");
+
+  EXPECT_EQ(findHeader(block, modeReplyHeader), 0u);
+  EXPECT_EQ(findHeader(echo, frequencyReplyHeader), 0u);
+  EXPECT_EQ(findHeader("", frequencyReplyHeader), 0u);
+}
+
+TEST(FindHeader, ModeReplyAfterItsEcho) {
+  const std::string block = bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x04, 0xFD,  // own request
+                                     0xFE, 0xFE, 0x02, 0x28, 0x04, 0x01, 0xFD});
+  std::size_t p = findHeader(block, modeReplyHeader);
+  ASSERT_EQ(p, 7u);
+  EXPECT_EQ(modeTextOf(static_cast<std::uint8_t>(block[p + 4])), "USB ");
+}
+
+}  // namespace
+}  // namespace orvex

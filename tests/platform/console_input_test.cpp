@@ -1,0 +1,160 @@
+#include <string>
+
+#include "platform/console_fixture.h"
+#include "platform/line_input.h"
+
+namespace orvex::testing {
+namespace {
+
+using ConsoleInput = ConsoleTest;
+
+const std::string kLeft = extendedKey(scan::Left), kRight = extendedKey(scan::Right),
+                  kHomeKey = extendedKey(scan::Home), kEndKey = extendedKey(scan::End),
+                  kDelete = extendedKey(scan::Delete);
+
+TEST_F(ConsoleInput, EchoesThePromptAndReplyThenEndsTheLine) {
+  type("14250.5\r");
+  EXPECT_EQ(console.inputNumber("FREQUENCY (KHz)"), 14250.5);
+  EXPECT_EQ(row(1), "FREQUENCY (KHz)? 14250.5");
+  EXPECT_EQ(console.row(), 2);
+  EXPECT_EQ(console.column(), 1);
+}
+
+TEST_F(ConsoleInput, PromptWithoutQuestionMarkOrLineEnd) {
+  console.locate(25, 1);
+  type("abc\r");
+  EXPECT_EQ(console.inputText("HIT ENTER", {.questionMark = false, .lineEnd = false}), "abc");
+  EXPECT_EQ(row(25), "HIT ENTERabc");
+  EXPECT_EQ(console.row(), 25);
+  EXPECT_EQ(console.column(), 13);
+}
+
+TEST_F(ConsoleInput, TooManyItemsAsksAgain) {
+  type("a,b\rok\r");
+  EXPECT_EQ(console.inputText("NAME"), "ok");
+  EXPECT_EQ(row(1), "NAME? a,b");
+  EXPECT_EQ(row(2), "Redo from start");
+  EXPECT_EQ(row(3), "NAME? ok");
+}
+
+TEST_F(ConsoleInput, UnreadableNumberAsksAgainOnALineOfItsOwn) {
+  type("12x\r12\r");
+  EXPECT_EQ(console.inputNumber("CHANNEL", {.lineEnd = false}), 12);
+  EXPECT_EQ(row(1), "CHANNEL? 12x");
+  EXPECT_EQ(row(2), "Redo from start");
+  EXPECT_EQ(row(3), "CHANNEL? 12");
+  EXPECT_EQ(console.row(), 3);
+}
+
+TEST_F(ConsoleInput, SeveralItemsWithAQuotedComma) {
+  type("  \"Radio, Paris\" ,  5.5 \r");
+  auto values = console.input("ENTRY", {ItemKind::Text, ItemKind::Number});
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(values[0]), "Radio, Paris");
+  EXPECT_EQ(std::get<double>(values[1]), 5.5);
+}
+
+TEST_F(ConsoleInput, EmptyReplyGivesZeroOrEmptyText) {
+  type("\r\r");
+  EXPECT_EQ(console.inputNumber("N"), 0);
+  EXPECT_EQ(console.inputText("T"), "");
+  EXPECT_EQ(row(3), "");
+}
+
+TEST_F(ConsoleInput, EditingKeysChangeTheLineAndItsEcho) {
+  type("HELO");
+  press(kLeft);
+  type("L");  // HELLO
+  press(kHomeKey);
+  press(kDelete);
+  type("J");  // JELLO
+  press(kEndKey);
+  type("XY\b");  // JELLOX
+  press(kLeft);
+  press(kLeft);
+  press(kRight);
+  type("!\r");  // JELLO!X
+  EXPECT_EQ(console.inputText("WORD", {.lineEnd = false}), "JELLO!X");
+  EXPECT_EQ(row(1), "WORD? JELLO!X");
+  // Enter leaves the cursor after the reply even when it was inside it.
+  EXPECT_EQ(console.column(), 14);
+}
+
+TEST_F(ConsoleInput, EscapeClearsTheLineAndItsEcho) {
+  type("LONG ANSWER");
+  press(std::string(1, kEscape));
+  type("NO\r");
+  EXPECT_EQ(console.inputText("Q"), "NO");
+  EXPECT_EQ(row(1), "Q? NO");
+}
+
+TEST_F(ConsoleInput, ReplyIsAtMost255Characters) {
+  type(std::string(300, '7') + "\r");
+  EXPECT_EQ(console.inputText("X").size(), 255u);
+}
+
+TEST_F(ConsoleInput, ReceiveEventsAreHeldWhileWaitingForKeys) {
+  keys.keys.clear();
+  EXPECT_THROW(console.inputText("WAIT"), OutOfKeys);
+  EXPECT_EQ(sleeper.sleeps, 1);
+  EXPECT_EQ(eventServes, 0);
+}
+
+TEST_F(ConsoleInput, ReplyEndingInColumn80DoesNotScroll) {
+  console.printLine("TOP");
+  console.locate(25, 1);
+  type("480\r");
+  EXPECT_EQ(console.inputNumber(std::string(75, 'P'), {.lineEnd = false}), 480);
+  EXPECT_EQ(row(1), "TOP");
+  EXPECT_EQ(row(25), std::string(75, 'P') + "? 480");
+  EXPECT_EQ(console.row(), 25);
+  EXPECT_EQ(console.column(), 80);
+}
+
+TEST_F(ConsoleInput, LongReplyWrapsAndScrollsOnlyTheWindow) {
+  console.printLine("HEADER");
+  console.setWindow(19, 25);
+  console.locate(25, 1);
+  type("ABCDEF\b\b\r");
+  EXPECT_EQ(console.inputText(std::string(75, 'P'), {.lineEnd = false}), "ABCD");
+  EXPECT_EQ(row(1), "HEADER");
+  // The fourth character wrapped onto a new row 25 and pushed the prompt up to row 24.
+  EXPECT_EQ(row(24), std::string(75, 'P') + "? ABC");
+  EXPECT_EQ(row(25), "D");
+  EXPECT_EQ(console.row(), 25);
+  EXPECT_EQ(console.column(), 2);
+}
+
+struct ReplyCase {
+  const char* reply;
+  std::vector<ItemKind> kinds;
+  std::optional<std::vector<InputValue>> values;
+};
+
+TEST(SplitReply, ItemsByKind) {
+  using V = std::vector<InputValue>;
+  const auto N = ItemKind::Number, T = ItemKind::Text;
+  const ReplyCase cases[] = {
+      {"", {N}, V{0.0}},
+      {"   ", {T}, V{std::string()}},
+      {"", {N, T}, V{0.0, std::string()}},
+      {"  5 ", {N}, V{5.0}},
+      {"-1.5E2", {N}, V{-150.0}},
+      {"  hello world  ", {T}, V{std::string("hello world")}},
+      {"\" padded \"", {T}, V{std::string(" padded ")}},
+      {"\"a,b\",c", {T, T}, V{std::string("a,b"), std::string("c")}},
+      {"\"open, quote", {T}, V{std::string("open, quote")}},
+      {"1,,3", {N, N, N}, V{1.0, 0.0, 3.0}},
+      {"1,", {N, N}, V{1.0, 0.0}},
+      {"a,b", {T}, std::nullopt},
+      {"1", {N, N}, std::nullopt},
+      {"12x", {N}, std::nullopt},
+      {"\"5\"", {N}, std::nullopt},
+      {"\"a\"b", {T}, std::nullopt},
+      {"1e999", {N}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitReply(c.reply, c.kinds), c.values) << c.reply;
+}
+
+}  // namespace
+}  // namespace orvex::testing

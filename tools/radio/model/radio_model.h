@@ -1,0 +1,167 @@
+#pragma once
+// A simulated Icom HF transceiver on the CI-V bus, free of I/O and clocks: bytes go in with the
+// time they finished on the line, frames to put on the bus come out with the earliest time they
+// may start. The same model answers the program in scenario tests (in memory, virtual time) and
+// on a pseudo-terminal for manual and end-to-end runs.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace radio {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kPreamble = 0xFE;
+constexpr std::uint8_t kEnd = 0xFD;
+constexpr std::uint8_t kOk = 0xFB;
+constexpr std::uint8_t kRefused = 0xFA;
+constexpr std::uint8_t kJammer = 0xFC;  // a station that saw a collision sends this; frame is void
+constexpr std::uint8_t kBroadcast = 0x00;
+constexpr std::uint8_t kDefaultAddress = 0x28;
+constexpr int kChannels = 26;
+constexpr double kByteTime = 1.0 / 120.0;  // 1200 baud, 10 bits a byte
+
+// Mode codes 0 LSB, 1 USB, 2 AM, 3 CW, 4 RTTY, 5 FM; the filter byte is 1 (wide) to 3 (narrow).
+constexpr std::uint8_t kHighestMode = 5;
+std::string_view modeName(std::uint8_t mode);  // "LSB" ... "FM", "?" for anything else
+std::optional<std::uint8_t> modeFromName(std::string_view name);  // case-insensitive
+
+// What a VFO or a memory channel holds.
+struct Setting {
+  std::uint64_t hz = 0;
+  std::uint8_t mode = 1;
+  std::uint8_t filter = 1;
+  bool operator==(const Setting&) const = default;
+};
+
+enum class Vfo { A, B };
+
+struct RadioOptions {
+  std::uint8_t address = kDefaultAddress;
+  int frequencyBytes = 4;       // data bytes in frequency replies and broadcasts: 4 or 5
+  bool modeFilterByte = true;   // a mode reply carries the filter byte after the mode
+  double replyDelay = 0.01;     // from the end byte of a frame to the start of its reply
+  double lateBy = 0;            // added to the delay of the frequency and mode replies only
+  bool silent = false;          // carries out commands but never answers
+  double splitGap = 0;          // > 0: a pause of this length inside every reply frame
+  std::size_t splitAfter = 5;   // bytes of the reply sent before the pause
+  Bytes garbage;                // noise put on the line just ahead of every reply
+  bool transceive = true;       // front-panel changes are broadcast (command 0x00)
+  double byteTime = kByteTime;  // the radio answers one frame at a time, never overlapping
+};
+
+// Bytes the radio wants on the bus, starting no earlier than `earliest`.
+struct Transmission {
+  double earliest = 0;
+  Bytes bytes;
+};
+
+// A complete frame seen on the bus, from FE FE to FD, with the time of its end byte.
+struct HeardFrame {
+  double time = 0;
+  Bytes bytes;
+  bool forUs = false;  // addressed to this radio or to everyone, and carried out
+};
+
+class RadioModel {
+ public:
+  explicit RadioModel(RadioOptions options = {});
+
+  // One byte seen on the bus, finished at `time` (seconds, any origin, never decreasing).
+  void hear(std::uint8_t byte, double time);
+  // The operator turns the main dial: the working frequency changes and, with transceive on,
+  // the radio broadcasts FE FE 00 <address> 00 <frequency> FD.
+  void dialTurned(std::uint64_t hz, double time);
+
+  // Transmissions made since the last call, in time order, none overlapping the one before.
+  std::vector<Transmission> takeTransmissions();
+  const std::vector<HeardFrame>& log() const { return log_; }
+
+  // State, for setting up a test and looking at the outcome.
+  RadioOptions& options() { return options_; }
+  const RadioOptions& options() const { return options_; }
+  Setting& vfo(Vfo which) { return vfos_[static_cast<int>(which)]; }
+  const Setting& vfo(Vfo which) const { return vfos_[static_cast<int>(which)]; }
+  Vfo activeVfo() const { return active_; }
+  void setActiveVfo(Vfo which) { active_ = which; }
+  bool memoryMode() const { return memoryMode_; }
+  int selectedChannel() const { return selected_; }
+  const std::optional<Setting>& channel(int n) const;  // n from 1 to kChannels
+  void setChannel(int n, std::optional<Setting> contents);
+  // Selecting a channel or memory mode from the front panel, as command 0x08 would.
+  void selectChannel(int n);
+  void enterMemoryMode();
+  // What the radio is working on: the active VFO, or in memory mode the channel's contents
+  // (changes made there are lost unless written back with command 0x09).
+  const Setting& working() const;
+
+ private:
+  void frameEnded(double time);
+  void carryOut(const Bytes& body, double time, bool answer);
+  Setting& workingSetting();
+  void loadMemoryWork();
+  void reply(std::uint8_t to, std::uint8_t command, const Bytes& data, double time, bool read);
+  void status(std::uint8_t to, bool ok, double time);
+  void emit(Bytes frame, double earliest);
+  Bytes frequencyData(std::uint64_t hz) const;
+
+  RadioOptions options_;
+  std::array<Setting, 2> vfos_;
+  Vfo active_ = Vfo::A;
+  bool memoryMode_ = false;
+  int selected_ = 1;
+  std::array<std::optional<Setting>, kChannels> channels_;
+  Setting memoryWork_;
+
+  // Frame gathering.
+  Bytes frame_;
+  bool inFrame_ = false;
+  bool lastWasPreamble_ = false;
+
+  double lineFreeAt_ = 0;  // when the radio's previous transmission is done
+  std::vector<Transmission> out_;
+  std::vector<HeardFrame> log_;
+};
+
+// Packed BCD, least significant pair first, as CI-V carries frequencies and channel numbers.
+Bytes encodeBcd(std::uint64_t value, int bytes);
+std::optional<std::uint64_t> decodeBcd(const std::uint8_t* data, std::size_t bytes);
+
+// One line per item, for a state file and for failure messages.
+std::string describe(const RadioModel& radio);
+
+// The line between the radio and one other station, which hears everything on it: the radio's
+// transmissions paced one byte every byteTime, in order, each waiting for the one before; and the
+// station's own bytes heard back as sent (the bus echo).
+struct TimedByte {
+  double time = 0;  // when the byte has fully arrived
+  std::uint8_t value = 0;
+};
+
+class Bus {
+ public:
+  explicit Bus(double byteTime = kByteTime) : byteTime_(byteTime) {}
+
+  void send(const Transmission& transmission);
+  void echo(std::uint8_t byte, double time);
+
+  // When the next byte is complete; +infinity with nothing on the way.
+  double nextArrival() const;
+  // Every byte complete at or before `now`, in time order (an echo before a radio byte on a tie).
+  std::vector<TimedByte> takeUntil(double now);
+  bool idle() const { return radio_.empty() && echo_.empty(); }
+
+ private:
+  double byteTime_;
+  double lineFreeAt_ = 0;
+  std::deque<TimedByte> radio_;  // scheduled as sent, already in time order
+  std::deque<TimedByte> echo_;
+};
+
+}  // namespace radio

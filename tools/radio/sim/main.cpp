@@ -1,0 +1,316 @@
+// orvex-radio: the simulated transceiver on a pseudo-terminal, for manual runs and end-to-end
+// tests. The program (or any CI-V controller) opens the slave side as its serial port.
+//
+// SIGUSR1 turns the dial up 1 kHz, SIGUSR2 down 1 kHz; SIGTERM or SIGINT ends the run.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/pseudo_terminal.h"
+#include "radio/model/radio_model.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: orvex-radio [options]\n"
+    "  --link PATH          symlink the port at PATH (else its path is printed)\n"
+    "  --log FILE           write every frame heard, with its time\n"
+    "  --state FILE         keep the radio's state in FILE, rewritten on every change\n"
+    "  --freq HZ            VFO A frequency (default 14250500)\n"
+    "  --mode NAME          VFO A mode: LSB USB AM CW RTTY FM (default USB)\n"
+    "  --vfo-b HZ[,MODE]    VFO B contents\n"
+    "  --mem N=HZ[,MODE]    fill memory channel N (repeatable)\n"
+    "  --address HEX        CI-V address (default 28)\n"
+    "  --five-byte          5-byte frequency replies\n"
+    "  --no-filter          mode replies without the filter byte\n"
+    "  --delay SECONDS      reply delay after a frame's end (default 0.01)\n"
+    "  --late SECONDS       extra delay for frequency and mode replies\n"
+    "  --silent             carry out commands but never answer\n"
+    "  --no-echo            do not send the controller's bytes back to it\n"
+    "  --split [SECONDS]    pause inside every reply frame (default 0.1)\n"
+    "  --garbage            noise bytes ahead of every reply\n"
+    "  --unsolicited SECONDS  turn the dial 1 kHz up every SECONDS (transceive broadcast)\n";
+
+[[noreturn]] void usage(const std::string& problem) {
+  std::cerr << "orvex-radio: " << problem << "\n" << kUsage;
+  std::exit(2);
+}
+
+double toSeconds(const std::string& text, const char* option) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !(v >= 0))
+    usage(std::string("bad value for ") + option);
+  return v;
+}
+
+std::uint64_t toHz(const std::string& text, const char* option) {
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0') usage(std::string("bad frequency for ") + option);
+  return v;
+}
+
+// "HZ" or "HZ,MODE"
+radio::Setting toSetting(const std::string& text, const char* option, radio::Setting base) {
+  auto comma = text.find(',');
+  base.hz = toHz(text.substr(0, comma), option);
+  if (comma != std::string::npos) {
+    auto mode = radio::modeFromName(text.substr(comma + 1));
+    if (!mode) usage(std::string("bad mode for ") + option);
+    base.mode = *mode;
+  }
+  return base;
+}
+
+double monotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int sig) {
+  int saved = errno;
+  unsigned char s = static_cast<unsigned char>(sig);
+  [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &s, 1);
+  errno = saved;
+}
+
+void installSignals() {
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::perror("orvex-radio: pipe");
+    std::exit(1);
+  }
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP}) sigaction(sig, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+std::string hexBytes(const radio::Bytes& bytes) {
+  std::string out;
+  char hex[4];
+  for (auto b : bytes) {
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    if (!out.empty()) out += ' ';
+    out += hex;
+  }
+  return out;
+}
+
+struct Config {
+  std::string link, logPath, statePath;
+  bool echo = true;
+  double unsolicited = 0;
+  radio::RadioOptions options;
+  radio::Setting vfoA{14250500, 1, 1};
+  std::optional<radio::Setting> vfoB;
+  std::vector<std::pair<int, radio::Setting>> memories;
+};
+
+Config parse(int argc, char** argv) {
+  Config c;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usage(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--link") {
+      c.link = value();
+    } else if (arg == "--log") {
+      c.logPath = value();
+    } else if (arg == "--state") {
+      c.statePath = value();
+    } else if (arg == "--freq") {
+      c.vfoA.hz = toHz(value(), "--freq");
+    } else if (arg == "--mode") {
+      auto mode = radio::modeFromName(value());
+      if (!mode) usage("bad mode for --mode");
+      c.vfoA.mode = *mode;
+    } else if (arg == "--vfo-b") {
+      c.vfoB = toSetting(value(), "--vfo-b", radio::Setting{7050000, 0, 1});
+    } else if (arg == "--mem") {
+      std::string v = value();
+      auto eq = v.find('=');
+      int n = eq == std::string::npos ? 0 : std::atoi(v.substr(0, eq).c_str());
+      if (n < 1 || n > radio::kChannels) usage("bad channel for --mem");
+      c.memories.emplace_back(n, toSetting(v.substr(eq + 1), "--mem", radio::Setting{}));
+    } else if (arg == "--address") {
+      c.options.address = static_cast<std::uint8_t>(std::strtoul(value().c_str(), nullptr, 16));
+    } else if (arg == "--five-byte") {
+      c.options.frequencyBytes = 5;
+    } else if (arg == "--no-filter") {
+      c.options.modeFilterByte = false;
+    } else if (arg == "--delay") {
+      c.options.replyDelay = toSeconds(value(), "--delay");
+    } else if (arg == "--late") {
+      c.options.lateBy = toSeconds(value(), "--late");
+    } else if (arg == "--silent") {
+      c.options.silent = true;
+    } else if (arg == "--no-echo") {
+      c.echo = false;
+    } else if (arg == "--split") {
+      c.options.splitGap = 0.1;
+      if (i + 1 < argc && argv[i + 1][0] != '-') c.options.splitGap = toSeconds(value(), "--split");
+    } else if (arg == "--garbage") {
+      c.options.garbage = {0x00, 0x55, radio::kJammer, 0x13};
+    } else if (arg == "--unsolicited") {
+      c.unsolicited = toSeconds(value(), "--unsolicited");
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else {
+      usage("unknown option " + arg);
+    }
+  }
+  return c;
+}
+
+void writeState(const std::string& path, const radio::RadioModel& model) {
+  if (path.empty()) return;
+  // Written aside and renamed, so a reader never sees half a file.
+  std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << radio::describe(model);
+  }
+  std::rename(temp.c_str(), path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Config config = parse(argc, argv);
+  radio::RadioModel model(config.options);
+  model.vfo(radio::Vfo::A) = config.vfoA;
+  if (config.vfoB) model.vfo(radio::Vfo::B) = *config.vfoB;
+  for (auto& [n, setting] : config.memories) model.setChannel(n, setting);
+
+  installSignals();
+  std::optional<orvex::PseudoTerminal> pty;
+  try {
+    pty.emplace();
+    if (!config.link.empty()) pty->linkAt(config.link);
+  } catch (const std::exception& e) {
+    std::cerr << "orvex-radio: " << e.what() << "\n";
+    return 1;
+  }
+  const int master = pty->masterFd();
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  std::FILE* log = nullptr;
+  if (!config.logPath.empty()) {
+    log = std::fopen(config.logPath.c_str(), "w");
+    if (!log) {
+      std::perror(("orvex-radio: " + config.logPath).c_str());
+      return 1;
+    }
+  }
+  writeState(config.statePath, model);
+  if (config.link.empty()) std::cout << pty->slavePath() << std::endl;
+
+  const double start = monotonicNow();
+  auto now = [&] { return monotonicNow() - start; };
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  double nextDial = config.unsolicited > 0 ? config.unsolicited : kNever;
+  radio::Bus bus;
+  std::size_t logged = 0;
+
+  auto turnDial = [&](std::int64_t step) {
+    auto hz = static_cast<std::int64_t>(model.working().hz) + step;
+    model.dialTurned(static_cast<std::uint64_t>(std::max<std::int64_t>(hz, 0)), now());
+  };
+  // Hand what the model has produced to the line, log its frames and save its state.
+  auto settle = [&](bool changed) {
+    for (const auto& t : model.takeTransmissions()) bus.send(t);
+    for (; logged < model.log().size(); ++logged) {
+      const auto& f = model.log()[logged];
+      if (log) {
+        std::fprintf(log, "%.3f %s%s\n", f.time, hexBytes(f.bytes).c_str(),
+                     f.forUs ? "" : " (not for us)");
+        std::fflush(log);
+      }
+      changed = changed || f.forUs;
+    }
+    if (changed) writeState(config.statePath, model);
+  };
+
+  bool running = true;
+  while (running) {
+    double t = now();
+    radio::Bytes due;
+    for (const auto& b : bus.takeUntil(t)) due.push_back(b.value);
+    // With nobody reading, the pty fills up; bytes that do not fit are lost, as on a bus.
+    if (!due.empty() && ::write(master, due.data(), due.size()) < 0 && errno != EAGAIN) {
+      std::perror("orvex-radio: write");
+    }
+
+    if (t >= nextDial) {
+      turnDial(1000);
+      settle(true);
+      nextDial += config.unsolicited;
+      continue;
+    }
+
+    double wake = std::min(bus.nextArrival(), nextDial);
+    int timeout = -1;
+    if (wake != kNever) timeout = static_cast<int>(std::ceil(std::max(0.0, wake - t) * 1000));
+
+    pollfd fds[2] = {{master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    if (::poll(fds, 2, timeout) < 0) {
+      if (errno == EINTR) continue;
+      std::perror("orvex-radio: poll");
+      break;
+    }
+
+    if (fds[0].revents & POLLIN) {
+      std::uint8_t buf[512];
+      ssize_t n = ::read(master, buf, sizeof buf);
+      double heard = now();
+      for (ssize_t i = 0; i < n; ++i) {
+        if (config.echo) bus.echo(buf[i], heard);
+        model.hear(buf[i], heard);
+      }
+      settle(false);
+    } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+      // No slave side for the moment; wait for it without spinning.
+      ::poll(nullptr, 0, 50);
+    }
+
+    if (fds[1].revents & POLLIN) {
+      unsigned char sig;
+      while (::read(signalPipe[0], &sig, 1) == 1) {
+        if (sig == SIGUSR1) {
+          turnDial(1000);
+        } else if (sig == SIGUSR2) {
+          turnDial(-1000);
+        } else {
+          running = false;
+        }
+      }
+      settle(true);
+    }
+  }
+  if (log) std::fclose(log);
+  return 0;
+}
