@@ -166,6 +166,10 @@ void SerialChannel::open(std::string_view deviceText, int recordLength) {
 
 void SerialChannel::close() {
   if (!device_) return;
+  // Written bytes go out before the port is let go; receive events are held meanwhile.
+  Clock& clock = pollPoint_.clock();
+  for (double gone = device_->writtenBytesGoneAt(); clock.now() < gone;)
+    pollPoint_.wait(gone, WaitFor::Time, Events::Hold);
   std::unique_ptr<SerialDevice> device = std::move(device_);
   pollPoint_.removeSource(*device);
   port_ = 0;

@@ -54,6 +54,9 @@ class SerialDevice : public WakeSource {
   virtual void pump() = 0;
   // Let written bytes go out (bounded wait), lower DTR and RTS, release the device.
   virtual void close() = 0;
+  // When the bytes written so far will have left the line, for a device whose close cannot
+  // wait by itself (monotonic seconds; 0 when close() does its own waiting).
+  virtual double writtenBytesGoneAt() const { return 0; }
 };
 
 // Resolves a port number to a device and opens it (raises 68 when there is none).

@@ -119,9 +119,10 @@ TEST(ErrorRecovery, DeviceErrorInAReplyStartsTheRequestAgain) {
   s.keys.type("x");
   s.run();
   int opens = s.com1().opens();
-  // A byte with a framing error arrives ahead of the reply to the next request.
+  // A byte with a framing error arrives ahead of the reply to the request that follows the
+  // frequency frame (the request reopens the port once that frame is out, after 10/120 s).
   s.com1().setEcho(false);
-  s.com1().transmitFaulty(0x55, s.clock.now());
+  s.com1().transmitFaulty(0x55, s.clock.now() + 0.1);
   bool callerWentOn = false;
   s.program.civ.routine([&] {
     s.program.civ.setFrequency("7000");

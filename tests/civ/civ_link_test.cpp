@@ -1,6 +1,7 @@
 // The status request, its two reply handlers and the setters, on the in-memory line.
 
 #include "civ/civ_link.h"
+#include "platform/virtual/radio_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,28 @@ TEST_F(Link, SettersRefreshUnlessALoadingFlagIsSet) {
   line().clearSent();
   civ.setFrequency("100000");
   EXPECT_TRUE(line().sent().empty()) << "a value beyond eight digits never becomes a frame";
+}
+
+}  // namespace
+}  // namespace orvex::testing
+
+namespace orvex::testing {
+namespace {
+
+// The simulated transceiver, in process: what the link sets is what it reads back.
+TEST_F(Link, TheSimulatedRadioTakesTheSettersAndAnswersTheRequest) {
+  RadioPeer radio;
+  line().setPeer(&radio);
+  civ.setFrequency("7040.5");
+  EXPECT_EQ(radio.model.working().hz, 7040500u);
+  EXPECT_EQ(status.frequencyText, " 7040.5 KHz");
+  civ.setMode(civ.modeFromLetter('C'));
+  EXPECT_EQ(status.modeText, "CW  ");
+
+  // Turning the dial makes the radio broadcast; the next request reads the new frequency.
+  radio.dialTurned(7041000, vp.clock.now(), line());
+  civ.requestStatus();
+  EXPECT_EQ(status.frequencyText, " 7041 KHz");
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ class MemoryDevice : public SerialDevice {
     closed_ = true;
     line_.closed();
   }
+  double writtenBytesGoneAt() const override { return line_.programLineFree(); }
   double nextDeadline() const override {
     return closed_ || buffer_.lost() ? kNoDeadline : line_.nextArrival();
   }

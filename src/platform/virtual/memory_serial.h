@@ -62,6 +62,7 @@ class MemoryLine {
   void programWrites(std::string_view bytes);
   void deliverDue(ReceiveBuffer& buffer);
   double nextArrival() const;
+  double programLineFree() const { return programLineFree_; }
   // Bytes that arrived while the port was closed are gone; those still on their way arrive.
   void opened() {
     ++opens_;
