@@ -136,7 +136,14 @@ void Program::confirmExit() {
 }
 
 void Program::readSettings() {
-  recovery.attempt([&] { settings = parseSettings(platform.files.readFile(kSettingsFile)); });
+  recovery.attempt([&] {
+    try {
+      settings = parseSettings(platform.files.readFile(kSettingsFile));
+    } catch (const PlatformError& e) {
+      if (!e.subject().empty()) throw;
+      throw PlatformError(e.number(), kSettingsFile);  // say which file ended too soon
+    }
+  });
 }
 
 void Program::writeSettings() {

@@ -212,12 +212,14 @@ void SerialChannel::setReceiveHandler(int port, std::function<void()> handler) {
 
 void SerialChannel::receiveOn(int port) {
   Event& event = events_[checkedPort(port)];
+  if (device_) device_->pump();  // what has arrived so far arrived while the event was off
   if (!event.on && port == port_) buffer_.clearArrivalFlag();  // earlier bytes raise no event
   event.on = true;
 }
 
 void SerialChannel::receiveOff(int port) {
   events_[checkedPort(port)].on = false;
+  if (device_) device_->pump();
   if (port == port_) buffer_.clearArrivalFlag();  // a pending event is dropped
 }
 

@@ -1,10 +1,10 @@
 // The status request, its two reply handlers and the setters, on the in-memory line.
 
 #include "civ/civ_link.h"
-#include "platform/virtual/radio_peer.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/virtual/radio_peer.h"
 #include "support/scenario.h"
 
 namespace orvex::testing {
