@@ -50,7 +50,14 @@ void Program::startUp() {
   civ.buildConstants();
   for (;;) {
     try {
-      restartSteps();
+      try {
+        restartSteps();
+      } catch (const StatusRequestInstead&) {
+        // A device error in a start-up step has no caller to return to: after the status
+        // request the run goes on at the main screen.
+        civ.requestStatus();
+        showMainScreen();
+      }
       mainLoop();
     } catch (const RestartFromSettings&) {
       // The setup dialog has saved new settings: take them up from the reading of the file.

@@ -209,3 +209,21 @@ TEST(ErrorRecovery, DeviceErrorThatKeepsComingBackAsksTheOperator) {
 
 }  // namespace
 }  // namespace orvex::testing
+
+namespace orvex::testing {
+namespace {
+
+TEST(ErrorRecovery, DeviceErrorInAStartUpStepGoesOnAtTheMainScreen) {
+  Scenario s;
+  s.files.inject("SC2CLUM.SCR", Op::Read, errnum::DeviceIoError, 1);
+  s.keys.type("x");
+  s.run();
+  EXPECT_EQ(s.files.attempts("SC2CLUM.SCR", Op::Read), 1) << "abandoned, not tried again";
+  EXPECT_EQ(s.com1().sentFrames().size(), 2u) << "the status request ran in its place";
+  EXPECT_EQ(s.console.windowTop(), 19) << "the main screen's window";
+  s.keys.type("ey");
+  EXPECT_EQ(s.run(), 0) << "the main loop runs";
+}
+
+}  // namespace
+}  // namespace orvex::testing
