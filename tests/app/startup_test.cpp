@@ -145,6 +145,17 @@ TEST(StatusPanel, TheClockFollowsTheVirtualTime) {
   EXPECT_EQ(s.text(19, 60, 20), "12-20-2026  12:01:05");
 }
 
+TEST(StatusPanel, TheClockAndWaitsGoOnAcrossMidnight) {
+  Scenario s({2026, 12, 31, 86399.9});  // the status request runs through midnight
+  ReplyingRadio radio(k14250_5, 1);
+  s.com1().setPeer(&radio);
+  s.keys.type("x");
+  s.keys.type("9", 2.0);
+  s.run();
+  EXPECT_EQ(s.text(19, 60, 20), "01-01-2027  00:00:02");
+  EXPECT_EQ(s.text(25, 1, 23), " VFO FREQ-> 14250.5 KHz") << "the request's waits spanned midnight";
+}
+
 TEST(MainLoop, ExitAsksAndOnlyYEnds) {
   struct Case {
     const char* keys;

@@ -41,7 +41,8 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
-Scenario::Scenario() : platformRecord(platform()), program(platformRecord) {
+Scenario::Scenario(LocalTime start)
+    : VirtualPlatform(start), platformRecord(platform()), program(platformRecord) {
   files.put("ORVEX.PIF", settingsLine(1, 2, 1, 1, 2));
   files.put("ORVEX.DIR", " 2 \r\nEVENING NET,3950,LSB\r\nTIME SIGNAL,10000,AM\r\n");
   files.put("SC1CLUM.SCR", screenImage("COLOUR TITLE"));

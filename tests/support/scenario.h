@@ -29,7 +29,7 @@ std::string hex(std::string_view bytes);
 struct Scenario : VirtualPlatform {
   // The shipped files: colour settings on COM1, beeps on, two directory entries, the four images
   // ("COLOUR TITLE", "COLOUR MAIN", "MONO TITLE", "MONO MAIN" on row 1).
-  Scenario();
+  explicit Scenario(LocalTime start = {2026, 12, 20, 12 * 3600.0});
 
   ~Scenario();
 
