@@ -39,14 +39,16 @@ std::string trimmedUpper(const std::string& text) {
   return out;
 }
 
-// "COM1: Device I/O error - type QUIT to leave the program", cut to one screen line.
+// "COM1: Device I/O error - type QUIT to leave the program", on one screen line: a long subject
+// is cut at its end, so the file or port it names still shows.
 std::string repeatNotice(const PlatformError& error) {
-  std::string what = error.subject().empty() ? std::string(error.text())
-                                             : error.subject() + ": " + std::string(error.text());
   const std::string tail = " - type QUIT to leave the program";
-  std::size_t room = 79 - tail.size();
-  if (what.size() > room) what = "..." + what.substr(what.size() - (room - 3));
-  return what + tail;
+  std::string text(error.text());
+  if (error.subject().empty()) return text + tail;
+  std::string subject = error.subject();
+  std::size_t room = 79 - tail.size() - text.size() - 2;
+  if (subject.size() > room) subject = subject.substr(0, room - 3) + "...";
+  return subject + ": " + text + tail;
 }
 
 }  // namespace

@@ -227,3 +227,24 @@ TEST(ErrorRecovery, DeviceErrorInAStartUpStepGoesOnAtTheMainScreen) {
 
 }  // namespace
 }  // namespace orvex::testing
+
+namespace orvex::testing {
+namespace {
+
+TEST(ErrorRecovery, TheRepeatNoticeKeepsThePortNameOfALongSubject) {
+  Scenario s;
+  s.keys.type("x");
+  s.run();
+  s.keys.type("\r\r");
+  PlatformError gone(errnum::DeviceUnavailable,
+                     "COM1 (/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0 is not there)");
+  EXPECT_THROW(s.program.recovery.attempt([&]() -> int { throw gone; }), ScenarioEnd);
+  std::string notice = s.row(19);
+  EXPECT_EQ(notice.substr(0, 6), "COM1 (");
+  EXPECT_NE(notice.find("...: Device unavailable - type QUIT to leave the program"),
+            std::string::npos)
+      << notice;
+}
+
+}  // namespace
+}  // namespace orvex::testing

@@ -1,0 +1,313 @@
+#!/usr/bin/env bash
+# The program itself on a real terminal (tmux), against the simulated radio on a pseudo-terminal:
+# the title and main screens, the status panel filled from the radio, a status request after the
+# dial has moved, an idle main loop that does not spin, the exit question, a radio that goes away
+# under the program, and a start-up that fails for want of the settings file. After every way out
+# the exit status, stderr and the terminal's modes are looked at.
+# Usage: program.sh BUILD_DIR SOURCE_DIR
+set -u
+
+build_dir=$(cd "${1:?build dir}" && pwd)
+source_dir=$(cd "${2:?source dir}" && pwd)
+program=$build_dir/orvex
+sim=$build_dir/tools/radio/orvex-radio
+for f in "$program" "$sim"; do
+  [ -x "$f" ] || { echo "FAIL: $f not built"; exit 1; }
+done
+for f in ORVEX.PIF ORVEX.DIR SC1CLUM.SCR SC2CLUM.SCR SC1MLUM.SCR SC2MLUM.SCR; do
+  [ -f "$build_dir/data/$f" ] || { echo "FAIL: $build_dir/data/$f missing"; exit 1; }
+done
+
+work=$(mktemp -d)
+socket=orvex-program-$$
+unset TMUX
+export LC_ALL=C.UTF-8
+term=screen-256color
+infocmp "$term" >/dev/null 2>&1 || term=xterm-256color
+ticks_per_second=$(getconf CLK_TCK)
+
+sim_pids=()
+program_pids=()
+tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@" </dev/null; }
+cleanup() {
+  local pid
+  for pid in "${program_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${sim_pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  tmx kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+cat >"$work/tmux.conf" <<CONF
+set -g escape-time 0
+set -g default-terminal $term
+set -g history-limit 0
+CONF
+
+failures=0
+fail() {
+  echo "FAIL [$case_name]: $*"
+  echo "--- pane ---"
+  tmx capture-pane -p -t "$case_name" 2>/dev/null
+  echo "------------"
+  failures=$((failures + 1))
+}
+
+# The pane as 25 lines of 80 cells, trailing blanks kept, so columns can be checked.
+pane() { tmx capture-pane -p -N -t "$case_name" 2>/dev/null; }
+row() { pane | sed -n "${1}p"; }
+
+# Wait up to $2 seconds (default 10) until the pane shows a fixed text.
+wait_for() {
+  local text=$1 tenths=$((${2:-10} * 10)) i
+  for ((i = 0; i < tenths; i++)); do
+    pane | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Wait up to 10 s until row $1, from column $2, begins with a fixed text.
+wait_for_at() {
+  local r=$1 c=$2 text=$3 i line
+  for ((i = 0; i < 100; i++)); do
+    line=$(row "$r")
+    [ "${line:c-1:${#text}}" = "$text" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# expect_at ROW COLUMN TEXT: the pane holds TEXT there now.
+expect_at() {
+  local line
+  line=$(row "$1")
+  [ "${line:$2-1:${#3}}" = "$3" ] || fail "row $1, column $2: wanted '$3', row is '$line'"
+}
+
+start_sim() { # LINK [options...]: the simulated radio, its port linked at LINK
+  local link=$1
+  shift
+  "$sim" --link "$link" "$@" </dev/null >>"$work/sim.out" 2>&1 &
+  sim_pid=$!
+  sim_pids+=("$sim_pid")
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -L "$link" ] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: orvex-radio made no link at $link"
+  cat "$work/sim.out"
+  exit 1
+}
+
+# A folder holding the shipped files, as the program finds them in its current folder.
+make_folder() {
+  mkdir -p "$1"
+  cp "$build_dir"/data/* "$1"/
+}
+
+# Start the program in its own session in folder $2. The script around it records the exit
+# status, stderr and the terminal modes afterwards from a non-interactive shell that puts nothing
+# back itself, then stays so the pane can be looked at.
+start_program() {
+  case_name=$1
+  local dir=$2
+  rm -f "$dir/orvex.pid"
+  cat >"$work/$case_name.sh" <<RUN
+cd "$dir" || exit 99
+ulimit -c 0
+sh -c 'echo \$\$ > orvex.pid; exec "\$1"' sh "$program" 2>err.txt
+status=\$?
+echo "EXIT:\$status" > status.txt
+echo "EXIT=\$status"
+echo "MODES:\$(stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|isig)' | tr '\n' ' ')"
+exec sleep 600
+RUN
+  tmx new-session -d -s "$case_name" -x 80 -y 25 -e LC_ALL=C.UTF-8 -e TERM="$term" \
+    "sh $work/$case_name.sh"
+  program_pid=
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -s "$dir/orvex.pid" ] && { program_pid=$(cat "$dir/orvex.pid"); break; }
+    sleep 0.1
+  done
+  [ -n "$program_pid" ] && program_pids+=("$program_pid")
+}
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+
+# check_idle PID SECONDS WHAT: over SECONDS of no input the process uses under 5% of one CPU.
+check_idle() {
+  local pid=$1 seconds=$2 what=$3 t0 t1 c0 c1
+  t0=$(date +%s.%N)
+  c0=$(cpu_ticks "$pid")
+  sleep "$seconds"
+  c1=$(cpu_ticks "$pid")
+  t1=$(date +%s.%N)
+  if [ -z "$c0" ] || [ -z "$c1" ]; then
+    fail "$what: process $pid is gone"
+    return
+  fi
+  if ! awk -v c="$((c1 - c0))" -v hz="$ticks_per_second" -v t0="$t0" -v t1="$t1" \
+    'BEGIN { exit !(c / hz < 0.05 * (t1 - t0)) }'; then
+    fail "$what: $((c1 - c0)) CPU ticks (at $ticks_per_second/s) over $seconds s idle"
+  fi
+}
+
+# After the program has ended: its exit status (exactly $1, or "nonzero") and the terminal back
+# in its normal state.
+check_ended() {
+  local want=$1 dir=$2
+  wait_for "MODES:" 5 || { fail "the program did not end"; return; }
+  local got
+  got=$(sed -n 's/^EXIT://p' "$dir/status.txt")
+  if [ "$want" = nonzero ]; then
+    [ -n "$got" ] && [ "$got" != 0 ] || fail "expected a non-zero exit status, got '$got'"
+  else
+    [ "$got" = "$want" ] || fail "expected exit status $want, got '$got'"
+  fi
+  pane | grep -q "^EXIT=$got *\$" || fail "the shell's output is not on view after the exit"
+  pane | grep -q "MODES:isig icanon echo" || fail "terminal modes not restored: $(pane | grep MODES)"
+  [ "$(tmx display -p -t "$case_name" '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+  [ "$(tmx display -p -t "$case_name" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+}
+
+# Rows 1 to $2 of the pane are the drawn screen image $1 (as its source text shows it).
+check_image() {
+  local source=$source_dir/data/screens/$1 rows=$2
+  if ! diff <(tmx capture-pane -p -t "$case_name" | sed -n "1,${rows}p") \
+    <(sed -n "1,${rows}p" "$source") >"$work/diff.txt"; then
+    fail "rows 1-$rows differ from $1:"$'\n'"$(cat "$work/diff.txt")"
+  fi
+}
+
+# Row 19, columns 60 to 79: the date and the time, MM-DD-YYYY  HH:MM:SS.
+clock_text() { local line; line=$(row 19); echo "${line:59:20}"; }
+clock_pattern='^[01][0-9]-[0-3][0-9]-[0-9]{4}  [0-2][0-9]:[0-5][0-9]:[0-5][0-9]$'
+
+# 1. to 5. The title screen, the main screen and its panel, a status request, the idle loop and
+# the exit question.
+dir=$work/radio
+make_folder "$dir"
+start_sim "$dir/COM1" --log "$dir/frames.log"
+start_program main "$dir"
+[ -n "$program_pid" ] || fail "no process id"
+
+wait_for "PRESS ANY KEY TO CONTINUE" || fail "no title screen"
+check_image title.txt 25
+pane | grep -qF "Settings ORVEX.PIF" || fail "the title screen lacks the word ORVEX"
+
+tmx send-keys -t main x
+wait_for_at 25 1 " VFO FREQ-> 14250.5 KHz" || fail "no frequency on row 25 after the title"
+expect_at 25 45 " MODE-> USB  "
+check_image main.txt 18
+before=$(date +%m-%d-%Y)
+clock=$(clock_text)
+after=$(date +%m-%d-%Y)
+[[ $clock =~ $clock_pattern ]] || fail "row 19, column 60: no date and time: '$clock'"
+[ "${clock:0:10}" = "$before" ] || [ "${clock:0:10}" = "$after" ] ||
+  fail "the date shown '${clock:0:10}' is not today's ($before)"
+for r in 20 21 22 23 24; do
+  [ -z "$(row $r | tr -d ' ')" ] || fail "row $r of the window is not clear: '$(row $r)'"
+done
+
+# The dial moves on the radio; the panel learns it only from a status request.
+kill -USR1 "$sim_pid"
+sleep 0.3
+expect_at 25 1 " VFO FREQ-> 14250.5 KHz"
+tmx send-keys -t main R
+wait_for_at 25 1 " VFO FREQ-> 14251.5 KHz" || fail "R did not show the new frequency"
+expect_at 25 45 " MODE-> USB  "
+
+# Idle: the loop sleeps between keys, and the clock still runs.
+check_idle "$program_pid" 3 "idle on the main screen"
+[ "$(clock_text)" != "$clock" ] || fail "the clock did not move in 3 s: '$(clock_text)'"
+
+# The exit question; N keeps the program running.
+tmx send-keys -t main E
+wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "E did not ask the exit question on row 20"
+tmx send-keys -t main N
+wait_for_at 25 1 " VFO FREQ-> 14251.5 KHz" || fail "N did not give the main screen back"
+if pane | grep -qF 'ARE YOU SURE'; then fail "the exit question stayed after N"; fi
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended on N"
+
+# Lower-case keys do as upper-case ones: e, y ends the run.
+tmx send-keys -t main e
+wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "e did not ask the exit question"
+tmx send-keys -t main y
+check_ended 0 "$dir"
+[ ! -s "$dir/err.txt" ] || fail "stderr after a normal exit: $(cat "$dir/err.txt")"
+# Two status requests (start-up and R): read frequency, read mode, each exactly as framed.
+for frame in "FE FE 28 02 03 FD" "FE FE 28 02 04 FD"; do
+  n=$(grep -cE "^[0-9.]+ $frame\$" "$dir/frames.log")
+  [ "$n" -ge 2 ] || fail "the radio heard '$frame' $n time(s):"$'\n'"$(cat "$dir/frames.log")"
+done
+tmx kill-session -t main
+
+# 6. The radio goes away under the program. COM1 links to the radio's port, as to a USB adapter:
+# when the simulator stops, its pty closes and its link goes, leaving COM1 dangling. (With no
+# COM1 at all the program would turn to the machine's own first port, where there is one.)
+dir=$work/unplugged
+make_folder "$dir"
+start_sim "$work/radio-pty"
+ln -s "$work/radio-pty" "$dir/COM1"
+start_program unplugged "$dir"
+[ -n "$program_pid" ] || fail "no process id"
+wait_for "PRESS ANY KEY TO CONTINUE" || fail "no title screen"
+tmx send-keys -t unplugged x
+wait_for_at 25 1 " VFO FREQ-> 14250.5 KHz" || fail "no frequency on row 25 after the title"
+
+kill -TERM "$sim_pid"
+wait "$sim_pid" 2>/dev/null
+[ ! -e "$work/radio-pty" ] || fail "the simulator left its link"
+check_idle "$program_pid" 2.5 "with the radio gone"
+if ! pane | grep -qF "HIT ENTER TO RESUME? "; then
+  tmx send-keys -t unplugged R
+fi
+if wait_for "HIT ENTER TO RESUME? "; then
+  error_row=$(row 19)
+  [[ $error_row =~ ^"ERROR #  "(68|57)" " ]] || fail "row 19 is not ERROR #  68 or 57: '$error_row'"
+  expect_at 20 1 "HIT ENTER TO RESUME? "
+  check_idle "$program_pid" 2 "at the error prompt"
+
+  # Enter tries the port again; it is still gone, so the prompt comes back with a way out.
+  tmx send-keys -t unplugged Enter
+  if wait_for "type QUIT to leave the program"; then
+    notice=$(row 19)
+    [[ $notice == *"type QUIT to leave the program"* ]] || fail "the QUIT notice is not on row 19"
+    [[ $notice == *COM1* ]] || fail "the notice does not name COM1: '$notice'"
+    expect_at 20 1 "${error_row%% *}"
+    [[ $(row 20) =~ ^"ERROR #  "(68|57)" " ]] || fail "row 20 is not the error line again"
+    expect_at 21 1 "HIT ENTER TO RESUME? "
+  else
+    fail "no way out offered after Enter"
+  fi
+  tmx send-keys -t unplugged -l QUIT
+  tmx send-keys -t unplugged Enter
+  check_ended nonzero "$dir"
+  grep -qF COM1 "$dir/err.txt" || fail "stderr does not name COM1: '$(cat "$dir/err.txt")'"
+else
+  fail "no error prompt with the radio gone"
+fi
+tmx kill-session -t unplugged 2>/dev/null
+
+# 7. No settings file: the run ends at once, before the terminal is taken over for good.
+dir=$work/nosettings
+make_folder "$dir"
+rm "$dir/ORVEX.PIF"
+start_program nosettings "$dir"
+check_ended nonzero "$dir"
+grep -qF "File not found" "$dir/err.txt" && grep -qF ORVEX.PIF "$dir/err.txt" ||
+  fail "stderr does not report ORVEX.PIF not found: '$(cat "$dir/err.txt")'"
+tmx kill-session -t nosettings 2>/dev/null
+
+if [ "$failures" -ne 0 ]; then
+  echo "program: $failures failure(s)"
+  exit 1
+fi
+echo "program: ok"
