@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/status_panel.h"
+#include "support/errors.h"
 #include "support/scenario.h"
 
 namespace orvex::testing {
@@ -41,12 +42,7 @@ TEST(StartUp, FailuresBeforeRecoveryEndTheRunWithTheirNumber) {
   for (const Case& c : cases) {
     Scenario s;
     c.arrange(s);
-    try {
-      s.run();
-      ADD_FAILURE() << c.what << ": the run went on";
-    } catch (const PlatformError& e) {
-      EXPECT_EQ(e.number(), c.number) << c.what;
-    }
+    EXPECT_EQ(errorNumberOf([&] { s.run(); }), c.number) << c.what;
   }
 }
 

@@ -16,37 +16,13 @@ export LC_ALL=C.UTF-8
 term=tmux-256color
 infocmp "$term" >/dev/null 2>&1 || term=screen-256color
 
-tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@" </dev/null; }
+. "$(dirname "$0")/lib/tmux.sh"
 cleanup() {
   tmx kill-server >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-cat >"$work/tmux.conf" <<CONF
-set -g escape-time 0
-set -g default-terminal $term
-set -g history-limit 0
-CONF
-
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*"
-  echo "--- pane ---"
-  tmx capture-pane -p -t "$case_name" 2>/dev/null
-  echo "------------"
-  failures=$((failures + 1))
-}
-
-# Wait up to 10 s for the pane to show a fixed text.
-wait_for() {
-  local text=$1 i
-  for ((i = 0; i < 100; i++)); do
-    tmx capture-pane -p -t "$case_name" 2>/dev/null | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+tmux_setup "$term"
 
 # Start the demo in its own session; the script around it reports how it ended and the terminal
 # modes afterwards, from a non-interactive shell that puts nothing back itself, then stays so the

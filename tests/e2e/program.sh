@@ -28,7 +28,7 @@ ticks_per_second=$(getconf CLK_TCK)
 
 sim_pids=()
 program_pids=()
-tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@" </dev/null; }
+. "$(dirname "$0")/lib/tmux.sh"
 cleanup() {
   local pid
   for pid in "${program_pids[@]}"; do kill "$pid" 2>/dev/null; done
@@ -41,35 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-cat >"$work/tmux.conf" <<CONF
-set -g escape-time 0
-set -g default-terminal $term
-set -g history-limit 0
-CONF
-
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*"
-  echo "--- pane ---"
-  tmx capture-pane -p -t "$case_name" 2>/dev/null
-  echo "------------"
-  failures=$((failures + 1))
-}
-
-# The pane as 25 lines of 80 cells, trailing blanks kept, so columns can be checked.
-pane() { tmx capture-pane -p -N -t "$case_name" 2>/dev/null; }
-row() { pane | sed -n "${1}p"; }
-
-# Wait up to $2 seconds (default 10) until the pane shows a fixed text.
-wait_for() {
-  local text=$1 tenths=$((${2:-10} * 10)) i
-  for ((i = 0; i < tenths; i++)); do
-    pane | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+tmux_setup "$term"
 
 # Wait up to 10 s until row $1, from column $2, begins with a fixed text.
 wait_for_at() {

@@ -4,9 +4,12 @@
 
 #include "platform/error.h"
 #include "platform/virtual/virtual_platform.h"
+#include "support/errors.h"
 
 namespace orvex {
 namespace {
+
+using testing::errorNumberOf;
 
 struct Events : ::testing::Test {
   Events() {
@@ -87,12 +90,7 @@ TEST_F(Events, OverflowAndLineFaultsAreRaisedWhenRead) {
   line().burst(std::string(5000, 'A'), 0.1);
   waitUntil(0.2);
   EXPECT_EQ(vp.serial.bytesWaiting(), 4096);
-  try {
-    vp.serial.read(10);
-    FAIL() << "overflow not raised";
-  } catch (const PlatformError& e) {
-    EXPECT_EQ(e.number(), errnum::BufferOverflow);
-  }
+  EXPECT_EQ(errorNumberOf([&] { vp.serial.read(10); }), errnum::BufferOverflow);
   EXPECT_EQ(vp.serial.read(10), std::string(10, 'A')) << "raised once, then the bytes read";
 
   vp.serial.close();
@@ -101,12 +99,7 @@ TEST_F(Events, OverflowAndLineFaultsAreRaisedWhenRead) {
   line().transmitFaulty('k', 0.3);
   waitUntil(0.4);
   EXPECT_EQ(vp.serial.read(1), "o");
-  try {
-    vp.serial.read(1);
-    FAIL() << "line fault not raised";
-  } catch (const PlatformError& e) {
-    EXPECT_EQ(e.number(), errnum::DeviceIoError);
-  }
+  EXPECT_EQ(errorNumberOf([&] { vp.serial.read(1); }), errnum::DeviceIoError);
 }
 
 TEST_F(Events, OpenCloseAndEventPortErrors) {
@@ -127,14 +120,7 @@ TEST_F(Events, OpenCloseAndEventPortErrors) {
       {"event port 3", [&] { vp.serial.receiveOn(3); }, errnum::IllegalFunctionCall},
       {"event port 0", [&] { vp.serial.setReceiveHandler(0, [] {}); }, errnum::IllegalFunctionCall},
   };
-  for (const Case& c : cases) {
-    try {
-      c.step();
-      ADD_FAILURE() << c.what << ": nothing raised";
-    } catch (const PlatformError& e) {
-      EXPECT_EQ(e.number(), c.number) << c.what;
-    }
-  }
+  for (const Case& c : cases) EXPECT_EQ(errorNumberOf(c.step), c.number) << c.what;
 }
 
 TEST_F(Events, AVanishedLineRaises57AndNoLongerWakesThePollPoint) {
