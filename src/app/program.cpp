@@ -2,17 +2,12 @@
 
 #include <cmath>
 
-#include "app/keyboard.h"
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
 
 namespace orvex {
 
-Program::Program(Platform& p)
-    : platform(p),
-      recovery(p.console, [this] { errorTone(); }),
-      civ(p, recovery, status, settings, flags) {
-  civ.setErrorTone([this] { errorTone(); });
+Program::Program(Platform& platform) : services(platform), civ(services) {
   setCommand('R', [this] { civ.requestStatus(); });
   setCommand('E', [this] { confirmExit(); });
 }
@@ -31,23 +26,17 @@ int Program::run() {
   return 0;
 }
 
-void Program::keyBeep() {
-  if (settings.beepsOn()) platform.console.tone(2500, 1);
-}
-
-void Program::errorTone() { platform.console.tone(50, 5); }
-
 void Program::startUp() {
-  Console& console = platform.console;
-  status = RadioStatus{};
-  flags = LoadingFlags{};
+  Console& console = services.console;
+  services.status = RadioStatus{};
+  services.flags = LoadingFlags{};
   console.setFullWindow();
   console.clearWindow();
   directory.changed = false;
   console.locate(25, 24);
   console.print("Loading ** STATION DIRECTORY **");
-  loadDirectory(platform, directory);
-  civ.buildConstants();
+  loadDirectory(services, directory);
+  // The CI-V frame constants are compiled in (civ/codes.h): nothing to build at run time.
   for (;;) {
     try {
       try {
@@ -56,7 +45,7 @@ void Program::startUp() {
         // A device error in a start-up step has no caller to return to: after the status
         // request the run goes on at the main screen.
         civ.requestStatus();
-        showMainScreen();
+        services.showMainScreen();
       }
       mainLoop();
     } catch (const RestartFromSettings&) {
@@ -65,97 +54,67 @@ void Program::startUp() {
   }
 }
 
-void Program::restartFromSettings() { throw RestartFromSettings{}; }
-
 void Program::restartSteps() {
-  Console& console = platform.console;
+  Console& console = services.console;
+  Devices& devices = services.devices;
   console.setFullWindow();
   console.clearWindow();
-  readSettings();
+  services.readSettings();
   civ.openControllerPort();
-  recovery.install();
+  services.recovery.install();
   console.setTextMode();
-  if (settings.colour()) {
-    loadScreenImage("SC1CLUM.SCR", 1);
-    loadScreenImage("SC2CLUM.SCR", 2);
+  if (services.settings.colour()) {
+    devices.loadImage("SC1CLUM.SCR", 1);
+    devices.loadImage("SC2CLUM.SCR", 2);
     console.copyPage(1, 0);
   } else {
-    loadScreenImage("SC1MLUM.SCR", std::nullopt);
+    devices.loadImage("SC1MLUM.SCR", std::nullopt);
   }
-  waitForKey(console);
+  services.waitForKey();
   console.clearWindow();
   civ.requestStatus();
-  showMainScreen();
-}
-
-void Program::loadScreenImage(const char* file, std::optional<int> page) {
-  recovery.attempt([&] { platform.console.loadImage(platform.files.readFile(file), page); });
-}
-
-void Program::showMainScreen() {
-  Console& console = platform.console;
-  if (settings.colour())
-    console.copyPage(2, 0);
-  else
-    loadScreenImage("SC2MLUM.SCR", std::nullopt);
-  console.setWindow(19, 25);
+  services.showMainScreen();
 }
 
 double Program::nextClockChange() {
   // The time text is rounded to the nearest second, so it changes at each half second.
-  double s = platform.clock.localTime().secondsSinceMidnight;
+  double s = services.clock.localTime().secondsSinceMidnight;
   double next = std::floor(s + 0.5) + 0.5;
-  return platform.clock.now() + (next - s);
+  return services.clock.now() + (next - s);
 }
 
 void Program::mainLoop() {
-  Console& console = platform.console;
+  Console& console = services.console;
   for (;;) {
     console.clearWindow();
     std::string key;
     for (;;) {
       key = upperCase(console.inkey());
-      drawStatusPanel(console, status);
+      drawStatusPanel(console, services.status);
       if (!key.empty()) break;
-      platform.pollPoint.wait(nextClockChange(), WaitFor::Key);
+      services.pollPoint.wait(nextClockChange(), WaitFor::Key);
     }
     std::size_t position = key.size() == 1 ? kCommandKeys.find(key[0]) : std::string_view::npos;
     if (position == std::string_view::npos) continue;
-    keyBeep();
-    if (commands_[position]) civ.routine(commands_[position]);
+    services.keyBeep();
+    if (commands_[position]) services.routine(commands_[position]);
   }
 }
 
 void Program::confirmExit() {
-  Console& console = platform.console;
+  Console& console = services.console;
   console.clearWindow();
   console.printLine();
   console.printLine("ARE YOU SURE (Y/N) ?");
-  std::string key = upperCase(waitForKey(console));
+  std::string key = upperCase(services.waitForKey());
   if (key != "Y") {
     console.clearWindow();
     return;
   }
   console.setFullWindow();
   console.clearWindow();
-  platform.serial.close();
+  services.devices.closePort();
   throw ProgramExit{0, {}};
-}
-
-void Program::readSettings() {
-  recovery.attempt([&] {
-    try {
-      settings = parseSettings(platform.files.readFile(kSettingsFile));
-    } catch (const PlatformError& e) {
-      if (!e.subject().empty()) throw;
-      throw PlatformError(e.number(), kSettingsFile);  // say which file ended too soon
-    }
-  });
-}
-
-void Program::writeSettings() {
-  std::string bytes = settingsFileBytes(settings);
-  recovery.attempt([&] { platform.files.replaceFile(kSettingsFile, bytes); });
 }
 
 }  // namespace orvex

@@ -1,7 +1,7 @@
 #pragma once
 // The status panel on rows 19 and 25 of the main screen, redrawn on every pass of the main loop.
 
-#include "app/radio_status.h"
+#include "core/radio_status.h"
 #include "platform/console.h"
 
 namespace orvex {

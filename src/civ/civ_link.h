@@ -7,21 +7,17 @@
 #include <string>
 #include <string_view>
 
-#include "app/error_recovery.h"
-#include "app/radio_status.h"
-#include "app/settings.h"
 #include "civ/codes.h"
-#include "platform/platform.h"
+#include "core/services.h"
 
 namespace orvex {
 
 class CivLink {
  public:
-  CivLink(Platform& platform, ErrorRecovery& recovery, RadioStatus& status,
-          const Settings& settings, LoadingFlags& flags);
-
-  // Start-up: the preamble, the addresses, the end byte and the two reply headers.
-  void buildConstants();
+  // Becomes the status request of `services`.
+  explicit CivLink(Services& services);
+  CivLink(const CivLink&) = delete;
+  CivLink& operator=(const CivLink&) = delete;
 
   // FE FE 28 02, command, 0 to 4 data bytes, FD in one write; nothing is read back.
   void sendFrame(std::uint8_t command, std::span<const std::uint8_t> data = {});
@@ -49,36 +45,14 @@ class CivLink {
   void frequencyReplyHandler();
   void modeReplyHandler();
 
-  // Run a routine that returns to its caller; a device I/O error inside it gives way to a status
-  // request, after which control returns to the caller as if the routine had ended.
-  template <class Body>
-  void routine(Body&& body) {
-    try {
-      body();
-    } catch (const StatusRequestInstead&) {
-      requestStatus();
-    }
-  }
-
-  void setErrorTone(std::function<void()> tone) { errorTone_ = std::move(tone); }
-
  private:
   void requestStatusOnce();
-  std::string readWaitingBlock();
+  bool loading() const;
   // A receive handler as the poll point runs it: one routine that returns to the point it
   // interrupted.
   void serveHandler(void (CivLink::*handler)());
 
-  Platform& platform_;
-  ErrorRecovery& recovery_;
-  RadioStatus& status_;
-  const Settings& settings_;
-  LoadingFlags& flags_;
-  std::function<void()> errorTone_;
-
-  std::string preamble_, radioAddress_, controllerAddress_, endByte_;
-  std::string frequencyReplyHeader_, modeReplyHeader_;
-  int statusRequestDepth_ = 0;
+  Services& services_;
 };
 
 }  // namespace orvex

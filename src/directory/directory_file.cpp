@@ -2,22 +2,22 @@
 
 namespace orvex {
 
-void loadDirectory(Platform& platform, StationDirectory& directory) {
+void loadDirectory(Services& services, StationDirectory& directory) {
   bool changed = directory.changed;
-  StationDirectory loaded = parseDirectoryFile(platform.files.readFile(kDirectoryFile));
-  loaded.changed = changed;
-  directory = std::move(loaded);
+  directory = services.devices.readFileAs(kDirectoryFile, parseDirectoryFile);
+  directory.changed = changed;
 }
 
-void saveDirectory(Platform& platform, ErrorRecovery& recovery, StationDirectory& directory) {
-  Console& console = platform.console;
-  console.setColors(7, 0, 0);
-  console.clearWindow();
-  console.locate(25, 24);
-  console.print("Saving ** STATION DIRECTORY **");
-  std::string bytes = directoryFileBytes(directory);
-  recovery.attempt([&] { platform.files.replaceFile(kDirectoryFile, bytes); });
-  directory.changed = false;
+void saveDirectory(Services& services, StationDirectory& directory) {
+  services.routine([&] {
+    Console& console = services.console;
+    console.setColors(7, 0, 0);
+    console.clearWindow();
+    console.locate(25, 24);
+    console.print("Saving ** STATION DIRECTORY **");
+    services.devices.replaceFile(kDirectoryFile, directoryFileBytes(directory));
+    directory.changed = false;
+  });
 }
 
 }  // namespace orvex

@@ -8,6 +8,7 @@
 namespace orvex {
 
 inline constexpr int kDirectorySlots = 500;
+inline constexpr const char* kDirectoryFile = "ORVEX.DIR";
 
 // Three 8-bit texts; all empty in a slot that was never filled.
 struct DirectoryEntry {

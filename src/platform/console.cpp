@@ -130,7 +130,7 @@ void Console::copyPage(int from, int to) {
 
 void Console::loadImage(std::string_view fileBytes, std::optional<int> page) {
   constexpr std::size_t kHeader = 7;
-  if (fileBytes.size() < kHeader) throw PlatformError(errnum::InputPastEnd, "screen image");
+  if (fileBytes.size() < kHeader) throw PlatformError(errnum::InputPastEnd);
   auto word = [&](std::size_t at) {
     return static_cast<unsigned char>(fileBytes[at]) | static_cast<unsigned char>(fileBytes[at + 1])
                                                            << 8;
@@ -148,7 +148,7 @@ void Console::loadImage(std::string_view fileBytes, std::optional<int> page) {
   }
   require(length <= std::size_t(kPageBytes));
   if (fileBytes.size() - kHeader < length)
-    throw PlatformError(errnum::InputPastEnd, "screen image");
+    throw PlatformError(errnum::InputPastEnd);
   video_.writeBytes(target, 0, fileBytes.substr(kHeader, length));
 }
 

@@ -23,10 +23,11 @@ TEST(ErrorRecovery, MissingScreenImagePromptsAtTheTopAndLooksForTheSameFileAgain
   s.files.inject("SC2CLUM.SCR", Op::Read, errnum::FileNotFound, 2);
   s.keys.type("OTHER.SCR\r");  // what is typed is not used
   s.run();
-  // The second failure prompts again, now naming the file and the way out.
+  // The second failure prompts again in the same place, the notice with the file's name and the
+  // way out on the window's last row.
   EXPECT_EQ(s.files.attempts("SC2CLUM.SCR", Op::Read), 2);
-  EXPECT_EQ(s.text(1, 1, 45), "SC2CLUM.SCR: File not found - type QUIT to le");
-  EXPECT_EQ(s.text(2, 1, 32), "File not found. New file name:? ");
+  EXPECT_EQ(s.text(1, 1, 32), "File not found. New file name:? ");
+  EXPECT_EQ(s.text(25, 1, 45), "SC2CLUM.SCR: File not found - type QUIT to le");
   s.keys.type("\r");
   s.keys.type("x");
   s.run();
@@ -76,9 +77,9 @@ TEST(ErrorRecovery, WriteProtectedSaveSucceedsOnceLifted) {
   s.keys.type("x");
   s.run();
   s.files.inject("ORVEX.PIF", Op::Write, errnum::PermissionDenied, 1);
-  s.program.settings.scanDelay = 0.5f;
+  s.program.services.settings.scanDelay = 0.5f;
   s.keys.type("\r");
-  s.program.writeSettings();
+  s.program.services.writeSettings();
   EXPECT_EQ(s.text(19, 1, 46), "Disk write protected. Change and press ENTER  ");
   EXPECT_EQ(s.files.content("ORVEX.PIF"), std::string(" 1 , 2 , 1 , 1 , .5 \r\n"));
   EXPECT_EQ(errorTones(s), 1);
@@ -124,32 +125,120 @@ TEST(ErrorRecovery, DeviceErrorInAReplyStartsTheRequestAgain) {
   s.com1().setEcho(false);
   s.com1().transmitFaulty(0x55, s.clock.now() + 0.1);
   bool callerWentOn = false;
-  s.program.civ.routine([&] {
+  s.program.services.routine([&] {
     s.program.civ.setFrequency("7000");
     callerWentOn = true;
   });
   EXPECT_EQ(s.com1().opens(), opens + 2) << "the request ran again from its first step";
   EXPECT_TRUE(callerWentOn) << "the handler was abandoned, not the command that asked";
-  EXPECT_EQ(s.program.status.frequencyText, " 14250.5 KHz");
-  EXPECT_EQ(s.program.status.modeText, "USB ");
+  EXPECT_EQ(s.program.services.status.frequencyText, " 14250.5 KHz");
+  EXPECT_EQ(s.program.services.status.modeText, "USB ");
 }
 
-TEST(ErrorRecovery, DeviceErrorInACommandAbandonsItForARequest) {
+// The routine in which the step failed is the innermost one: the frame sender. It is abandoned,
+// the status request runs in its place, and its caller goes on.
+TEST(ErrorRecovery, DeviceErrorInAFrameAbandonsTheSenderAndItsCallerGoesOn) {
   Scenario s;
   ReplyingRadio radio(k14250_5, 1);
   s.com1().setPeer(&radio);
   s.keys.type("x");
   s.run();
   s.com1().unplug(s.clock.now());  // the next write meets a vanished line
-  bool commandWentOn = false;
-  s.program.civ.routine([&] {
+  s.com1().clearSent();
+  bool callerWentOn = false;
+  s.program.services.routine([&] {
     s.program.civ.sendFrame(0x07);
-    commandWentOn = true;
+    callerWentOn = true;
   });
-  EXPECT_FALSE(commandWentOn);
-  EXPECT_EQ(s.program.status.frequencyText, " 14250.5 KHz")
+  EXPECT_TRUE(callerWentOn);
+  EXPECT_EQ(s.program.services.status.frequencyText, " 14250.5 KHz")
       << "a fresh request on the reopened port";
   EXPECT_EQ(errorTones(s), 1);
+}
+
+TEST(ErrorRecovery, DeviceErrorInASettersFrameLetsTheSetterFinish) {
+  Scenario s;
+  ReplyingRadio radio(k14250_5, 1);
+  s.com1().setPeer(&radio);
+  s.keys.type("x");
+  s.run();
+  s.com1().unplug(s.clock.now());
+  s.com1().clearSent();
+  s.program.civ.setFrequency("7000");
+  std::vector<std::string> frames;
+  for (const std::string& f : s.com1().sentFrames()) frames.push_back(hex(f));
+  // The frequency frame is lost with the line; the request in the sender's place, then the
+  // setter's own request.
+  EXPECT_EQ(frames, (std::vector<std::string>{"FE FE 28 02 03 FD", "FE FE 28 02 04 FD",
+                                              "FE FE 28 02 03 FD", "FE FE 28 02 04 FD"}));
+}
+
+// A sequence that raises a loading flag and is cut short by a device error still lowers it, so
+// the next setter asks for the status again.
+TEST(ErrorRecovery, ALoadingSequenceCutShortLowersItsFlag) {
+  Scenario s;
+  ReplyingRadio radio(k14250_5, 1);
+  s.com1().setPeer(&radio);
+  Services& services = s.program.services;
+  CivLink& civ = s.program.civ;
+  s.program.setCommand('L', [&] {
+    FlagRaised loading(services.flags.manualLoadActive);
+    civ.setFrequency("7000");
+    s.com1().unplug(s.clock.now());
+    civ.waitSeconds(0.2);
+    civ.setMode(ModeCode::Cw);  // its frame meets the vanished line
+    throw StatusRequestInstead{};  // and a later step of the sequence fails the same way
+  });
+  s.keys.type("xL");
+  s.run();
+  EXPECT_FALSE(services.flags.manualLoadActive);
+  EXPECT_FALSE(services.flags.directoryOpen);
+  EXPECT_FALSE(services.flags.memoryStepActive);
+  s.com1().clearSent();
+  civ.setFrequency("7040");
+  ASSERT_EQ(s.com1().sentFrames().size(), 3u);
+  EXPECT_EQ(hex(s.com1().sentFrames()[1]), "FE FE 28 02 03 FD") << "the setter's status request";
+}
+
+TEST(ErrorRecovery, QuitAtAFirstPromptDoesNotEndTheRun) {
+  Scenario s;
+  s.files.inject("SC1CLUM.SCR", Op::Read, errnum::DiskNotReady, 1);
+  s.keys.type("QUIT\r");
+  EXPECT_EQ(s.run(), std::nullopt) << "the run goes on";
+  EXPECT_EQ(s.text(1, 1, 12), "COLOUR TITLE");
+}
+
+TEST(ErrorRecovery, ABadScreenImageNamesItsFile) {
+  struct Case {
+    const char* what;
+    std::string image;
+    int number;
+  } cases[] = {
+      {"empty", "", errnum::InputPastEnd},
+      {"length beyond a page", std::string("\xFD\x00\xB8\x00\x00\xFF\xFF", 7),
+       errnum::IllegalFunctionCall},
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    s.files.put("SC1CLUM.SCR", c.image);
+    s.keys.type("\r");  // past the first prompt; the second one shows the notice
+    s.run();
+    EXPECT_EQ(s.text(1, 1, 8), "ERROR # ") << c.what;
+    std::string notice = "SC1CLUM.SCR: " + std::string(standardText(c.number));
+    EXPECT_EQ(s.text(25, 1, static_cast<int>(notice.size())), notice) << c.what;
+  }
+}
+
+// A device error in a start-up step, and again in the main screen shown after the status request
+// that took its place: the run goes on at the main screen, it does not end.
+TEST(ErrorRecovery, DeviceErrorsInStartUpAndInTheMainScreenAfterItDoNotEndTheRun) {
+  Scenario s;
+  s.files.put("ORVEX.PIF", settingsLine(1, 2, 0, 1, 2));
+  s.files.inject("SC1MLUM.SCR", Op::Read, errnum::DeviceIoError, 1);
+  s.files.inject("SC2MLUM.SCR", Op::Read, errnum::DeviceIoError, 1);
+  s.keys.type("ey");
+  EXPECT_EQ(s.run(), 0) << "the main loop took E Y";
+  EXPECT_EQ(s.files.attempts("SC2MLUM.SCR", Op::Read), 1);
 }
 
 TEST(ErrorRecovery, DeviceErrorInTheMainLoopReturnsThereAfterTheRequest) {
@@ -165,7 +254,7 @@ TEST(ErrorRecovery, DeviceErrorInTheMainLoopReturnsThereAfterTheRequest) {
   s.keys.type("E", s.clock.now() + 5);
   s.keys.type("Y");
   EXPECT_EQ(s.run(), 0) << "after the request the main loop went on and took E Y";
-  EXPECT_EQ(s.program.status.frequencyText, " 14250.5 KHz");
+  EXPECT_EQ(s.program.services.status.frequencyText, " 14250.5 KHz");
 }
 
 TEST(ErrorRecovery, APortGoneForGoodLetsTheOperatorLeave) {
@@ -181,7 +270,9 @@ TEST(ErrorRecovery, APortGoneForGoodLetsTheOperatorLeave) {
   long sleeps = s.sleeper.sleeps();
   s.keys.type("\r");
   s.run();
-  EXPECT_EQ(s.text(19, 1, 25), "COM1: Device unavailable ");
+  EXPECT_EQ(s.text(19, 1, 12), "ERROR #  68 ") << "the prompt stands where it did";
+  EXPECT_EQ(s.text(20, 1, 21), "HIT ENTER TO RESUME? ");
+  EXPECT_EQ(s.text(25, 1, 25), "COM1: Device unavailable ");
   EXPECT_LT(s.sleeper.sleeps() - sleeps, 100) << "no spinning while the operator reads";
   s.keys.type("quit\r");
   std::optional<int> result = s.run();
@@ -199,8 +290,10 @@ TEST(ErrorRecovery, DeviceErrorThatKeepsComingBackAsksTheOperator) {
   s.com1().setEcho(false);
   s.keys.type("R");
   s.run();
-  EXPECT_EQ(s.text(19, 1, 24), "COM1: Device I/O error -");
-  EXPECT_EQ(s.text(20, 1, 12), "ERROR #  57 ");
+  EXPECT_EQ(s.text(19, 1, 12), "ERROR #  57 ");
+  EXPECT_EQ(s.text(20, 1, 21), "HIT ENTER TO RESUME? ");
+  EXPECT_EQ(s.text(25, 1, 24), "COM1: Device I/O error -");
+  EXPECT_EQ(errorTones(s), 2) << "one tone for each of the two errors";
   s.keys.type("QUIT\r");
   std::optional<int> result = s.run();
   ASSERT_TRUE(result);
@@ -238,8 +331,8 @@ TEST(ErrorRecovery, TheRepeatNoticeKeepsThePortNameOfALongSubject) {
   s.keys.type("\r\r");
   PlatformError gone(errnum::DeviceUnavailable,
                      "COM1 (/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0 is not there)");
-  EXPECT_THROW(s.program.recovery.attempt([&]() -> int { throw gone; }), ScenarioEnd);
-  std::string notice = s.row(19);
+  EXPECT_THROW(s.program.services.recovery.attempt([&]() -> int { throw gone; }), ScenarioEnd);
+  std::string notice = s.row(25);
   EXPECT_EQ(notice.substr(0, 6), "COM1 (");
   EXPECT_NE(notice.find("...: Device unavailable - type QUIT to leave the program"),
             std::string::npos)

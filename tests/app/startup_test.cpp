@@ -89,7 +89,7 @@ TEST(StartUp, MonochromeNeverTouchesTheColourPagesAndReloadsTheMainScreen) {
   EXPECT_EQ(s.console.rows(1)[0].substr(0, 6), std::string(6, ' ')) << "page 1 untouched";
   EXPECT_EQ(s.console.rows(2)[0].substr(0, 6), std::string(6, ' ')) << "page 2 untouched";
   int loads = s.files.attempts("SC2MLUM.SCR", MemoryFiles::Op::Read);
-  s.program.showMainScreen();
+  s.program.services.showMainScreen();
   EXPECT_EQ(s.files.attempts("SC2MLUM.SCR", MemoryFiles::Op::Read), loads + 1);
 
   Scenario two;  // monitor kind 2 is monochrome too
@@ -119,10 +119,10 @@ TEST(StatusPanel, ItemsShowOnlyWhenTheirConditionHolds) {
   EXPECT_EQ(s.row(25), std::string(80, ' ')) << "empty texts hide whole items, labels included";
   EXPECT_EQ(s.text(19, 28, 26), std::string(26, ' '));
 
-  s.program.status.sourceText = "MEMORY ";
-  s.program.status.selectedMemory = 26;
-  s.program.status.statusCheckingDisabled = true;
-  drawStatusPanel(s.console, s.program.status);
+  s.program.services.status.sourceText = "MEMORY ";
+  s.program.services.status.selectedMemory = 26;
+  s.program.services.status.statusCheckingDisabled = true;
+  drawStatusPanel(s.console, s.program.services.status);
   EXPECT_EQ(s.text(25, 26, 17), " SOURCE-> MEMORY ");
   EXPECT_EQ(s.text(25, 59, 22), " SELECTED MEMORY-> 26 ");
   EXPECT_EQ(s.cell(25, 80).attribute, attribute(0, 7)) << "the last space stands in column 80";
@@ -139,6 +139,15 @@ TEST(StatusPanel, TheClockFollowsTheVirtualTime) {
   s.keys.type("9", 65.0);  // a key that is no command, a minute later
   s.run();
   EXPECT_EQ(s.text(19, 60, 20), "12-20-2026  12:01:05");
+}
+
+TEST(StatusPanel, TheIdleClockShowsTheNextSecondFromTheHalf) {
+  Scenario s;
+  s.keys.type("x");
+  s.keys.type("9", 70.0);  // the loop idles until then
+  s.sleeper.endAt(65.6);
+  EXPECT_EQ(s.run(), std::nullopt);
+  EXPECT_EQ(s.text(19, 60, 20), "12-20-2026  12:01:06") << "12:01:05.6 rounds to 12:01:06";
 }
 
 TEST(StatusPanel, TheClockAndWaitsGoOnAcrossMidnight) {

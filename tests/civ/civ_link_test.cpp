@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/virtual/radio_peer.h"
+#include "support/radio_peer.h"
 #include "support/scenario.h"
 
 namespace orvex::testing {
@@ -13,14 +13,10 @@ namespace {
 const std::string k14250_5 = std::string("\x00\x05\x25\x14", 4);
 
 struct Rig {
-  Rig()
-      : record(vp.platform()),
-        recovery(vp.console, [] {}),
-        civ(record, recovery, status, settings, flags) {
+  Rig() : record(vp.platform()), services(record), civ(services) {
     settings = Settings{1, 2, 1, 1, 2};
-    civ.buildConstants();
     civ.openControllerPort();
-    recovery.install();
+    services.recovery.install();
   }
   MemoryLine& line() { return vp.ports.line(1); }
   std::vector<std::string> frames() {
@@ -31,10 +27,10 @@ struct Rig {
 
   VirtualPlatform vp;
   Platform record;
-  Settings settings;
-  RadioStatus status;
-  LoadingFlags flags;
-  ErrorRecovery recovery;
+  Services services;
+  Settings& settings = services.settings;
+  RadioStatus& status = services.status;
+  LoadingFlags& flags = services.flags;
   CivLink civ;
 };
 
@@ -116,6 +112,26 @@ TEST_F(Link, AReplySplitAcrossTheReadDecodesWhatHasArrived) {
   line().setPeer(&peer);
   civ.requestStatus();
   EXPECT_EQ(status.frequencyText, " NONE");
+}
+
+TEST_F(Link, OfTwoFrequencyRepliesInOneBlockTheFirstIsTaken) {
+  line().setEcho(false);
+  FunctionPeer peer([](std::uint8_t b, double t, MemoryLine& l) {
+    if (b == 0xFD)
+      l.transmit(std::string("\xFE\xFE\x02\x28\x03\x00\x05\x25\x14\xFD"
+                             "\xFE\xFE\x02\x28\x03\x00\x00\x04\x07\xFD",
+                             20),
+                 t);
+  });
+  line().setPeer(&peer);
+  civ.requestStatus();
+  EXPECT_EQ(status.frequencyText, " 14250.5 KHz");
+}
+
+TEST_F(Link, TheSenderRefusesMoreThanFourDataBytes) {
+  const std::uint8_t five[] = {1, 2, 3, 4, 5};
+  EXPECT_THROW(civ.sendFrame(0x05, five), std::length_error);
+  EXPECT_TRUE(line().sent().empty());
 }
 
 TEST_F(Link, GarbageAndUnsolicitedFramesDoNotDisturbTheReply) {

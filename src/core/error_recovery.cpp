@@ -1,4 +1,4 @@
-#include "app/error_recovery.h"
+#include "core/error_recovery.h"
 
 #include <string_view>
 
@@ -60,14 +60,14 @@ void ErrorRecovery::handle(const PlatformError& error, int failures) {
     errorTone_();
     throw StatusRequestInstead{};
   }
-  prompt(error, failures);
+  prompt(error, failures, Tone::Sound);
 }
 
 void ErrorRecovery::handleRepeatedDeviceError(const PlatformError& error, int failures) {
-  prompt(error, failures);
+  prompt(error, failures, Tone::AlreadySounded);
 }
 
-void ErrorRecovery::prompt(const PlatformError& error, int failures) {
+void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) {
   // A failure while the operator is being prompted is not handled: it ends the program.
   if (active_) throw ProgramExit{1, error.what()};
   active_ = true;
@@ -78,8 +78,13 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures) {
   std::string reply;
   try {
     console_.clearWindow();
-    errorTone_();
-    if (failures > 0) console_.printLine(repeatNotice(error));
+    if (tone == Tone::Sound) errorTone_();
+    if (failures > 0) {
+      // On the window's last row, so the prompt stands where it always does.
+      console_.locate(console_.windowBottom(), 1);
+      console_.print(repeatNotice(error));
+      console_.locate(console_.windowTop(), 1);
+    }
     PromptText p = promptFor(error.number());
     if (p.text) {
       reply = console_.inputText(p.text, {.questionMark = p.questionMark});

@@ -6,6 +6,8 @@
 
 namespace orvex {
 
+inline constexpr const char* kSettingsFile = "ORVEX.PIF";
+
 // Single-precision values, 0 until the file has been read; there are no built-in defaults.
 struct Settings {
   float controllerPort = 0;
@@ -22,8 +24,8 @@ struct Settings {
 std::string portDeviceText(float port);
 
 // The five numbers from the file's bytes: on one line with commas, one per line or between
-// blanks. A field that does not begin a number reads 0. Throws PlatformError(62) when the bytes
-// end before five numbers.
+// blanks. A field that does not begin a number reads 0. Throws PlatformError(62), naming the
+// file, when the bytes end before five numbers.
 Settings parseSettings(std::string_view fileBytes);
 
 // The file's content: the five numbers in number form joined by commas, then CR LF.

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "app/exits.h"
+#include "core/exits.h"
 #include "platform/console.h"
 #include "platform/error.h"
 
@@ -42,10 +42,12 @@ class ErrorRecovery {
 
   // A device I/O error that came back while a status request ran in its place: show it as an
   // error the operator must acknowledge (and can leave the program from) before the next try.
+  // The window was cleared and the tone sounded when the error arose.
   void handleRepeatedDeviceError(const PlatformError& error, int failures);
 
  private:
-  void prompt(const PlatformError& error, int failures);
+  enum class Tone { Sound, AlreadySounded };
+  void prompt(const PlatformError& error, int failures, Tone tone);
 
   Console& console_;
   std::function<void()> errorTone_;

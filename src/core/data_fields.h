@@ -1,0 +1,39 @@
+#pragma once
+// The field reader both data files share: numbers and texts separated by commas, blanks or line
+// ends, read one after another with no regard to lines.
+
+#include <string>
+#include <string_view>
+
+namespace orvex {
+
+class FieldReader {
+ public:
+  // `fileName` names the file in the error raised when the bytes end too soon. A byte 26 (Ctrl-Z)
+  // ends the file: nothing after it is read.
+  FieldReader(std::string_view bytes, std::string fileName);
+
+  // Blanks are passed over; the number's text runs to the next blank, comma or line end; then
+  // blanks and one comma or one line end (CR with the LF after it) are passed over. A text that
+  // does not begin a number reads 0. Raises PlatformError(62) at the end of the bytes.
+  double readNumber();
+
+  // Leading blanks (and stray LFs) are passed over; the text ends at a comma or a CR (with the LF
+  // after it), both consumed; blanks before the end belong to it. A field that begins with a
+  // double quote runs to the closing quote, and what follows the quote up to the next comma or
+  // line end is dropped. Raises PlatformError(62) at the end of the bytes.
+  std::string readText();
+
+ private:
+  std::string readQuoted();
+  void passLineEnd();
+  [[noreturn]] void pastEnd() const;
+  bool more() const { return pos_ < bytes_.size(); }
+  char peek() const { return bytes_[pos_]; }
+
+  std::string_view bytes_;
+  std::string fileName_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace orvex

@@ -1,0 +1,49 @@
+#include "core/devices.h"
+
+namespace orvex {
+
+std::string Devices::readFile(const std::string& name) {
+  return readFileAs(name, [](std::string bytes) { return bytes; });
+}
+
+void Devices::replaceFile(const std::string& name, std::string_view bytes) {
+  recovery_.attempt([&] { naming(name, [&] { platform_.files.replaceFile(name, bytes); }); });
+}
+
+void Devices::loadImage(const std::string& file, std::optional<int> page) {
+  readFileAs(file, [&](const std::string& bytes) { platform_.console.loadImage(bytes, page); });
+}
+
+void Devices::openPort(std::string_view deviceText, int recordLength) {
+  recovery_.attempt([&] { platform_.serial.open(deviceText, recordLength); });
+}
+
+// Close lets the written bytes go out and raises nothing.
+void Devices::closePort() { platform_.serial.close(); }
+
+void Devices::write(std::string_view bytes) {
+  recovery_.attempt([&] { platform_.serial.write(bytes); });
+}
+
+int Devices::bytesWaiting() {
+  return recovery_.attempt([&] { return platform_.serial.bytesWaiting(); });
+}
+
+std::string Devices::readWaiting() {
+  int n = bytesWaiting();
+  return recovery_.attempt([&] { return platform_.serial.read(n); });
+}
+
+void Devices::setReceiveHandler(int port, std::function<void()> handler) {
+  recovery_.attempt([&] { platform_.serial.setReceiveHandler(port, handler); });
+}
+
+void Devices::receiveOn(int port) {
+  recovery_.attempt([&] { platform_.serial.receiveOn(port); });
+}
+
+void Devices::receiveOff(int port) {
+  recovery_.attempt([&] { platform_.serial.receiveOff(port); });
+}
+
+}  // namespace orvex

@@ -1,0 +1,62 @@
+#pragma once
+// Every file, serial and screen-image operation of the program, each one step under the error
+// recovery. Code above this layer reaches the files and the serial channel only through here, so
+// no step can bypass the recovery.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error_recovery.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+class Devices {
+ public:
+  Devices(Platform& platform, ErrorRecovery& recovery)
+      : platform_(platform), recovery_(recovery) {}
+
+  // Read a whole file and make something of its bytes, as one step: a failure of the parse is
+  // tried again from a fresh read, and an error that names no file is raised naming this one.
+  template <class Parse>
+  auto readFileAs(const std::string& name, Parse&& parse) {
+    return recovery_.attempt([&] {
+      return naming(name, [&] { return parse(platform_.files.readFile(name)); });
+    });
+  }
+  std::string readFile(const std::string& name);
+  // The file replaced whole by `bytes` (atomically, by the platform).
+  void replaceFile(const std::string& name, std::string_view bytes);
+  // A screen image from its file onto a page of the console, or to its own address (no page).
+  void loadImage(const std::string& file, std::optional<int> page);
+
+  // Channel 1: the serial port of a device text ("COM1:1200,N,8,1,CS,DS").
+  void openPort(std::string_view deviceText, int recordLength = 128);
+  void closePort();
+  bool portOpen() const { return platform_.serial.isOpen(); }
+  void write(std::string_view bytes);
+  int bytesWaiting();
+  // Every byte waiting now, as one block.
+  std::string readWaiting();
+  void setReceiveHandler(int port, std::function<void()> handler);
+  void receiveOn(int port);
+  void receiveOff(int port);
+
+ private:
+  template <class Step>
+  static auto naming(const std::string& name, Step&& step) {
+    try {
+      return step();
+    } catch (const PlatformError& e) {
+      if (!e.subject().empty()) throw;
+      throw PlatformError(e.number(), name);
+    }
+  }
+
+  Platform& platform_;
+  ErrorRecovery& recovery_;
+};
+
+}  // namespace orvex

@@ -1,0 +1,45 @@
+#include "core/services.h"
+
+#include "core/keyboard.h"
+
+namespace orvex {
+
+Services::Services(Platform& platform)
+    : console(platform.console),
+      clock(platform.clock),
+      pollPoint(platform.pollPoint),
+      recovery(platform.console, [this] { errorTone(); }),
+      devices(platform, recovery) {}
+
+void Services::keyBeep() {
+  if (settings.beepsOn()) console.tone(2500, 1);
+}
+
+void Services::errorTone() { console.tone(50, 5); }
+
+std::string Services::waitForKey() { return orvex::waitForKey(console); }
+
+char Services::waitForKeyIn(std::string_view accepted) {
+  return orvex::waitForKeyIn(console, accepted);
+}
+
+void Services::showMainScreen() {
+  // A device error while the image loads must still leave the main screen's window in place.
+  routine([&] {
+    if (settings.colour())
+      console.copyPage(2, 0);
+    else
+      devices.loadImage("SC2MLUM.SCR", std::nullopt);
+  });
+  console.setWindow(19, 25);
+}
+
+void Services::readSettings() { settings = devices.readFileAs(kSettingsFile, parseSettings); }
+
+void Services::writeSettings() { devices.replaceFile(kSettingsFile, settingsFileBytes(settings)); }
+
+void Services::requestStatus() {
+  if (statusRequest_) statusRequest_();
+}
+
+}  // namespace orvex

@@ -1,0 +1,88 @@
+#pragma once
+// What every part of the program shares: the console, the error recovery with the devices behind
+// it, the settings, the status panel's record, the loading flags, the two tones, the main screen
+// and the routine boundary at which a device I/O error gives way to a status request.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/devices.h"
+#include "core/error_recovery.h"
+#include "core/exits.h"
+#include "core/radio_status.h"
+#include "core/settings.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+class Services {
+ public:
+  explicit Services(Platform& platform);
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  Console& console;
+  Clock& clock;
+  PollPoint& pollPoint;
+  ErrorRecovery recovery;
+  Devices devices;
+  Settings settings;
+  RadioStatus status;
+  LoadingFlags flags;
+
+  // 2500 Hz for one clock tick, only when key beeps are on.
+  void keyBeep();
+  // 50 Hz for five clock ticks, always.
+  void errorTone();
+
+  // The next key text, whatever it is; the next key among the single characters of `accepted`
+  // (upper-cased; every other key passed over).
+  std::string waitForKey();
+  char waitForKeyIn(std::string_view accepted);
+
+  // The main screen image on view and the window on rows 19 to 25.
+  void showMainScreen();
+  // Back to the reading of the settings (the setup dialog's end); caught by the program frame.
+  [[noreturn]] void restartFromSettings() { throw RestartFromSettings{}; }
+
+  void readSettings();
+  void writeSettings();
+
+  // The status request, provided by the CI-V link above this layer.
+  void setStatusRequest(std::function<void()> request) { statusRequest_ = std::move(request); }
+  void requestStatus();
+
+  // Run `body` as one routine: a device I/O error inside it abandons it, the status request runs
+  // in its place and control returns to the caller as if the routine had ended. Inside a status
+  // request the error is passed on, so the request itself starts again.
+  template <class Body>
+  void routine(Body&& body) {
+    try {
+      body();
+    } catch (const StatusRequestInstead&) {
+      if (statusRequestDepth_ > 0) throw;
+      requestStatus();
+    }
+  }
+  // Marks the extent of a status request for routine().
+  class InStatusRequest {
+   public:
+    explicit InStatusRequest(Services& s) : depth_(s.statusRequestDepth_) { ++depth_; }
+    ~InStatusRequest() { --depth_; }
+    InStatusRequest(const InStatusRequest&) = delete;
+    InStatusRequest& operator=(const InStatusRequest&) = delete;
+
+   private:
+    int& depth_;
+  };
+  bool inStatusRequest() const { return statusRequestDepth_ > 0; }
+
+ private:
+  std::function<void()> statusRequest_;
+  int statusRequestDepth_ = 0;
+};
+
+}  // namespace orvex
