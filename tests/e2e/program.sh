@@ -250,12 +250,12 @@ if wait_for "HIT ENTER TO RESUME? "; then
   # Enter tries the port again; it is still gone, so the prompt comes back with a way out.
   tmx send-keys -t unplugged Enter
   if wait_for "type QUIT to leave the program"; then
-    notice=$(row 19)
-    [[ $notice == *"type QUIT to leave the program"* ]] || fail "the QUIT notice is not on row 19"
+    # The prompt stands where it did; the notice is on the window's last row.
+    notice=$(row 25)
+    [[ $notice == *"type QUIT to leave the program"* ]] || fail "the QUIT notice is not on row 25"
     [[ $notice == *COM1* ]] || fail "the notice does not name COM1: '$notice'"
-    expect_at 20 1 "${error_row%% *}"
-    [[ $(row 20) =~ ^"ERROR #  "(68|57)" " ]] || fail "row 20 is not the error line again"
-    expect_at 21 1 "HIT ENTER TO RESUME? "
+    [[ $(row 19) =~ ^"ERROR #  "(68|57)" " ]] || fail "row 19 is not the error line again"
+    expect_at 20 1 "HIT ENTER TO RESUME? "
   else
     fail "no way out offered after Enter"
   fi
