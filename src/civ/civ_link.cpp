@@ -106,7 +106,8 @@ void CivLink::frequencyReplyHandler() {
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  services_.status.frequencyText = decodeFrequency(bytesOf(replyData(block, frequencyReplyHeader, 4)));
+  services_.status.frequencyText =
+      decodeFrequency(bytesOf(replyData(block, frequencyReplyHeader, 4)));
   devices.receiveOff(controllerEventPort());
 }
 
@@ -138,6 +139,26 @@ void CivLink::setFrequency(std::string_view kHzText) {
     }
     sendFrame(0x05, *data);
     if (!loading()) requestStatus();
+  });
+}
+
+void CivLink::selectMemory(int n) {
+  services_.routine([&] {
+    RadioStatus& status = services_.status;
+    const LoadingFlags& flags = services_.flags;
+    status.selectedMemory = static_cast<float>(n);
+    std::array<std::uint8_t, 1> channel{bcdByte(n)};
+    sendFrame(0x08, channel);
+    if (flags.manualLoadActive || flags.memoryStepActive || flags.directoryOpen) return;
+    waitSeconds(0.2);
+    sendFrame(0x08);
+    status.sourceText = "MEMORY ";
+    requestStatus();
+    if (status.statusCheckingDisabled) {
+      // No status was read: the panel hides both items rather than show the old channel's.
+      status.frequencyText = "";
+      status.modeText = "";
+    }
   });
 }
 

@@ -36,6 +36,11 @@ class CivLink {
   // Command 0x06, then a status refresh unless a loading flag is set.
   void setMode(ModeCode code);
 
+  // Select memory channel n (1 to 26, whole, range-tested by the caller) and show it on the panel.
+  // The full form then puts the radio into memory mode and reads its status; while a loading
+  // flag is set only the channel frame goes out.
+  void selectMemory(int n);
+
   // Channel 1 on the controller port as start-up opens it, receive event off.
   void openControllerPort();
   // The controller port's receive event number: the setting to the nearest whole number.

@@ -134,6 +134,43 @@ TEST_F(Link, TheSenderRefusesMoreThanFourDataBytes) {
   EXPECT_TRUE(line().sent().empty());
 }
 
+TEST_F(Link, SelectMemoryFullFormAndChannelOnlyForm) {
+  ReplyingRadio radio(k14250_5, 1);
+  line().setPeer(&radio);
+  line().setEcho(false);
+  civ.selectMemory(26);
+  EXPECT_EQ(frames(), (std::vector<std::string>{"FE FE 28 02 08 26 FD", "FE FE 28 02 08 FD",
+                                                "FE FE 28 02 03 FD", "FE FE 28 02 04 FD"}));
+  const std::vector<SentByte>& sent = line().sent();
+  EXPECT_NEAR(sent.at(7).time - sent.at(0).time, 0.2, 1e-9)
+      << "the memory-mode frame goes out 0.2 s after the channel frame";
+  EXPECT_EQ(status.selectedMemory, 26);
+  EXPECT_EQ(status.sourceText, "MEMORY ");
+  EXPECT_EQ(status.frequencyText, " 14250.5 KHz");
+
+  bool* loadingFlags[] = {&flags.manualLoadActive, &flags.memoryStepActive, &flags.directoryOpen};
+  for (bool* flag : loadingFlags) {
+    line().clearSent();
+    status.sourceText = "VFO 'A '";
+    FlagRaised raised(*flag);
+    civ.selectMemory(9);
+    EXPECT_EQ(frames(), (std::vector<std::string>{"FE FE 28 02 08 09 FD"}));
+    EXPECT_EQ(status.selectedMemory, 9);
+    EXPECT_EQ(status.sourceText, "VFO 'A '");
+  }
+}
+
+TEST_F(Link, SelectMemoryWithStatusCheckingOffEmptiesBothTexts) {
+  status.statusCheckingDisabled = true;
+  status.frequencyText = " 7040 KHz";
+  status.modeText = "CW  ";
+  civ.selectMemory(3);
+  EXPECT_EQ(frames(), (std::vector<std::string>{"FE FE 28 02 08 03 FD", "FE FE 28 02 08 FD"}));
+  EXPECT_EQ(status.frequencyText, "");
+  EXPECT_EQ(status.modeText, "");
+  EXPECT_EQ(status.sourceText, "MEMORY ");
+}
+
 TEST_F(Link, GarbageAndUnsolicitedFramesDoNotDisturbTheReply) {
   ReplyingRadio radio(k14250_5, 0);
   line().setPeer(&radio);
