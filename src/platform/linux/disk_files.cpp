@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/linux/file_errors.h"
 
 namespace orvex {
 
