@@ -1,6 +1,6 @@
 #include "platform/error.h"
 
-#include <cerrno>
+#include <utility>
 
 namespace orvex {
 
@@ -24,30 +24,6 @@ std::string_view standardText(int number) {
     case errnum::DiskNotReady: return "Disk not ready";
     case errnum::DiskMediaError: return "Disk-media error";
     default: return "Unprintable error";
-  }
-}
-
-int errorNumberForFileErrno(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR: return errnum::FileNotFound;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return errnum::DiskFull;
-    case EROFS:
-    case EACCES:
-    case EPERM:
-    case ETXTBSY: return errnum::PermissionDenied;
-    case EMFILE:
-    case ENFILE: return errnum::TooManyFiles;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EISDIR: return errnum::BadFileName;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM: return errnum::DiskNotReady;
-    case EIO: return errnum::DiskMediaError;
-    default: return errnum::DeviceIoError;
   }
 }
 

@@ -30,9 +30,6 @@ inline constexpr int DiskMediaError = 72;
 // The standard text of an error number ("File not found"); "Unprintable error" for unknown numbers.
 std::string_view standardText(int number);
 
-// Map an errno value from a file operation onto the error number an operator would read.
-int errorNumberForFileErrno(int err);
-
 // A numbered failure raised by a platform operation. `subject` names the file or port concerned.
 class PlatformError : public std::runtime_error {
  public:

@@ -4,9 +4,42 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
 
 namespace orvex {
 namespace {
+
+// The whole code page, row by row, written out from the PC's character chart: byte 0 blank,
+// 1 to 31 and 127 the pictures, 255 the no-break space.
+constexpr std::u32string_view kChart[16] = {
+    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",       // 0x00
+    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼",       // 0x10
+    U" !\"#$%&'()*+,-./",      // 0x20
+    U"0123456789:;<=>?",       // 0x30
+    U"@ABCDEFGHIJKLMNO",       // 0x40
+    U"PQRSTUVWXYZ[\\]^_",      // 0x50
+    U"`abcdefghijklmno",       // 0x60
+    U"pqrstuvwxyz{|}~⌂",       // 0x70
+    U"ÇüéâäàåçêëèïîìÄÅ",       // 0x80
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",       // 0x90
+    U"áíóúñÑªº¿⌐¬½¼¡«»",       // 0xA0
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",       // 0xB0
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧",       // 0xC0
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",       // 0xD0
+    U"αßΓπΣσµτΦΘΩδ∞φε∩",       // 0xE0
+    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",  // 0xF0
+};
+
+TEST(Cp437, EveryByteShowsItsGlyphFromTheChart) {
+  for (int b = 0; b < 256; ++b) {
+    const char32_t expected = kChart[b / 16].at(b % 16);
+    EXPECT_EQ(cp437ToUnicode(static_cast<std::uint8_t>(b)), expected)
+        << "byte 0x" << std::hex << b << " should be U+" << static_cast<long>(expected);
+    if (b != 0) {
+      EXPECT_EQ(unicodeToCp437(expected), std::optional<std::uint8_t>(b)) << "byte " << b;
+    }
+  }
+}
 
 TEST(Cp437, KnownGlyphs) {
   struct Known {

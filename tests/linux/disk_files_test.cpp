@@ -1,22 +1,29 @@
 // Whole-file reads and atomic replacement on a real disk, with failures forced the honest way:
-// a file-size limit for a write that runs out of room, an immutable file, a folder in the way.
+// a file-size limit for a write that runs out of room, an immutable file, a folder, a FIFO or a
+// link in the way, a save killed at random moments.
 #include "platform/linux/disk_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,11 +76,12 @@ class DiskFilesTest : public ::testing::Test {
     if (ok && on) immutable_.push_back(p);
     return ok;
   }
-  int errorOf(const std::function<void()>& step) {
+  // The number of the failure `step` raises (0 for none); the failure must name the file.
+  int errorOf(const std::function<void()>& step, const std::string& name = "ORVEX.DIR") {
     try {
       step();
     } catch (const PlatformError& e) {
-      EXPECT_EQ(e.subject(), "ORVEX.DIR");
+      EXPECT_EQ(e.subject().substr(0, name.size()), name) << e.what();
       return e.number();
     }
     return 0;
@@ -164,7 +172,7 @@ TEST_F(DiskFilesTest, FailedWriteLeavesOldFileWholeAndRemovesTemporary) {
   EXPECT_EQ(names(), std::vector<std::string>{"ORVEX.DIR"});
 }
 
-TEST_F(DiskFilesTest, FailedRenameRemovesTemporary) {
+TEST_F(DiskFilesTest, FolderInPlaceOfTheFileStaysAndNoTemporaryIsLeft) {
   fs::create_directory(path("ORVEX.DIR"));
   DiskFiles files(folder_);
   EXPECT_EQ(errorOf([&] { files.replaceFile("ORVEX.DIR", "new\r\n"); }), errnum::BadFileName);
@@ -192,6 +200,239 @@ TEST_F(DiskFilesTest, ImmutableFileOrFolderIsWriteProtected) {
   // Once the protection is gone the same step succeeds.
   files.replaceFile("ORVEX.DIR", "new\r\n");
   EXPECT_EQ(contentOf("ORVEX.DIR"), "new\r\n");
+}
+
+// Runs `step` in a forked child and gives back the text it returns, or nullopt when it has not
+// finished within `seconds`: a step that blocks for ever fails the test instead of hanging it.
+std::optional<std::string> inChild(int seconds, const std::function<std::string()>& step) {
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return "pipe failed";
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    std::string text;
+    try {
+      text = step();
+    } catch (const std::exception& e) {
+      text = e.what();
+    }
+    ssize_t written = ::write(pipeEnds[1], text.data(), text.size());
+    _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::optional<std::string> text = std::string();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{pipeEnds[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+      text.reset();
+      break;
+    }
+    char chunk[512];
+    ssize_t n = ::read(pipeEnds[0], chunk, sizeof chunk);
+    if (n <= 0) break;  // the child is done
+    text->append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(pipeEnds[0]);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+std::string outcomeOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const PlatformError& e) {
+    return std::to_string(e.number()) + " " + e.what();
+  }
+  return "done";
+}
+
+TEST_F(DiskFilesTest, ReadRefusesAFifoADeviceOrAFolderWithoutBlocking) {
+  ASSERT_EQ(mkfifo(path("ORVEX.PIF").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", path("SC1CLUM.SCR").c_str()), 0);
+  fs::create_directory(path("ORVEX.DIR"));
+  DiskFiles files(folder_);
+  for (std::string name : {"ORVEX.PIF", "SC1CLUM.SCR", "ORVEX.DIR"}) {
+    std::optional<std::string> outcome =
+        inChild(5, [&] { return outcomeOf([&] { files.readFile(name); }); });
+    ASSERT_TRUE(outcome.has_value()) << "reading " << name << " blocked";
+    EXPECT_EQ(*outcome, "64 " + name + " (not a regular file): Bad file name");
+  }
+}
+
+TEST_F(DiskFilesTest, ReplaceRefusesAFifoInPlaceOfTheFile) {
+  ASSERT_EQ(mkfifo(path("ORVEX.DIR").c_str(), 0644), 0);
+  DiskFiles files(folder_);
+  std::optional<std::string> outcome =
+      inChild(5, [&] { return outcomeOf([&] { files.replaceFile("ORVEX.DIR", "new\r\n"); }); });
+  ASSERT_TRUE(outcome.has_value()) << "the save blocked";
+  EXPECT_EQ(*outcome, "64 ORVEX.DIR (not a regular file): Bad file name");
+  struct stat st {};
+  ASSERT_EQ(lstat(path("ORVEX.DIR").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+  EXPECT_EQ(names(), std::vector<std::string>{"ORVEX.DIR"});
+}
+
+TEST_F(DiskFilesTest, ReplacedFileKeepsModeAndOwner) {
+  DiskFiles files(folder_);
+  for (mode_t mode : {0600, 0640, 0604, 0660, 0755}) {
+    put("ORVEX.PIF", "old\r\n");
+    ASSERT_EQ(chmod(path("ORVEX.PIF").c_str(), mode), 0);
+    files.replaceFile("ORVEX.PIF", "new\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(path("ORVEX.PIF").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(contentOf("ORVEX.PIF"), "new\r\n");
+  }
+  // A save by root (who may open the serial ports) leaves the file with its owner.
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  ASSERT_EQ(chown(path("ORVEX.PIF").c_str(), 4321, 4322), 0);
+  files.replaceFile("ORVEX.PIF", "newer\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(path("ORVEX.PIF").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+}
+
+// Root may write anything, so a file or folder without a single write bit counts as protected
+// too: the operator who took the bits away meant it.
+TEST_F(DiskFilesTest, FileOrFolderWithoutWritePermissionIsWriteProtected) {
+  put("ORVEX.PIF", "kept\r\n");
+  ASSERT_EQ(chmod(path("ORVEX.PIF").c_str(), 0444), 0);
+  DiskFiles files(folder_);
+  EXPECT_EQ(errorOf([&] { files.replaceFile("ORVEX.PIF", "new\r\n"); }, "ORVEX.PIF"),
+            errnum::PermissionDenied);
+  EXPECT_EQ(contentOf("ORVEX.PIF"), "kept\r\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"ORVEX.PIF"});
+  ASSERT_EQ(chmod(path("ORVEX.PIF").c_str(), 0644), 0);
+  files.replaceFile("ORVEX.PIF", "new\r\n");
+  EXPECT_EQ(contentOf("ORVEX.PIF"), "new\r\n");
+
+  ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+  EXPECT_EQ(errorOf([&] { files.replaceFile("ORVEX.PIF", "newer\r\n"); }, "ORVEX.PIF"),
+            errnum::PermissionDenied);
+  EXPECT_EQ(errorOf([&] { files.replaceFile("ORVEX.DIR", "new\r\n"); }), errnum::PermissionDenied);
+  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  EXPECT_EQ(contentOf("ORVEX.PIF"), "new\r\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"ORVEX.PIF"});
+  files.replaceFile("ORVEX.PIF", "newer\r\n");
+  EXPECT_EQ(contentOf("ORVEX.PIF"), "newer\r\n");
+}
+
+TEST_F(DiskFilesTest, SaveThroughLinksReplacesTheFileTheyPointTo) {
+  fs::create_directory(path("data"));
+  fs::create_directory(path("store"));
+  put("store/final.dir", "old\r\n");
+  ASSERT_EQ(chmod(path("store/final.dir").c_str(), 0640), 0);
+  // A chain of relative links, each relative to its own folder, and an absolute one that
+  // points to no file yet.
+  ASSERT_EQ(symlink("data/middle.dir", path("ORVEX.DIR").c_str()), 0);
+  ASSERT_EQ(symlink("../store/final.dir", path("data/middle.dir").c_str()), 0);
+  ASSERT_EQ(symlink(path("store/new.pif").c_str(), path("ORVEX.PIF").c_str()), 0);
+
+  DiskFiles files(folder_);
+  files.replaceFile("ORVEX.DIR", "new\r\n");
+  files.replaceFile("ORVEX.PIF", "1,2\r\n");
+
+  EXPECT_EQ(fs::read_symlink(path("ORVEX.DIR")), "data/middle.dir");
+  EXPECT_EQ(fs::read_symlink(path("data/middle.dir")), "../store/final.dir");
+  EXPECT_EQ(fs::read_symlink(path("ORVEX.PIF")), path("store/new.pif"));
+  EXPECT_EQ(contentOf("store/final.dir"), "new\r\n");
+  EXPECT_EQ(contentOf("store/new.pif"), "1,2\r\n");
+  EXPECT_EQ(files.readFile("ORVEX.DIR"), "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(path("store/final.dir").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ORVEX.DIR", "ORVEX.PIF", "data", "store"}));
+  std::vector<std::string> stored;
+  for (const auto& e : fs::directory_iterator(path("store"))) stored.push_back(e.path().filename());
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::string>{"final.dir", "new.pif"}));
+}
+
+TEST_F(DiskFilesTest, LinkLoopIsABadFileName) {
+  ASSERT_EQ(symlink("ORVEX.PIF", path("ORVEX.DIR").c_str()), 0);
+  ASSERT_EQ(symlink("ORVEX.DIR", path("ORVEX.PIF").c_str()), 0);
+  DiskFiles files(folder_);
+  EXPECT_EQ(errorOf([&] { files.readFile("ORVEX.DIR"); }), errnum::BadFileName);
+  EXPECT_EQ(errorOf([&] { files.replaceFile("ORVEX.DIR", "new\r\n"); }), errnum::BadFileName);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ORVEX.DIR", "ORVEX.PIF"}));
+}
+
+TEST_F(DiskFilesTest, NextSaveTakesOverTheTemporariesOfAKilledOne) {
+  put("ORVEX.DIR", "old\r\n");
+  put("ORVEX.DIR.tmp", "half of a longer new content");
+  put("ORVEX.DIR.tmp-Ab12Cd", "half of an older save");
+  put("ORVEX.PIF.tmp-Zz9876", "not this file's");
+  DiskFiles files(folder_);
+  files.replaceFile("ORVEX.DIR", "new\r\n");
+  EXPECT_EQ(contentOf("ORVEX.DIR"), "new\r\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"ORVEX.DIR", "ORVEX.PIF.tmp-Zz9876"}));
+}
+
+TEST_F(DiskFilesTest, LinkInPlaceOfTheTemporaryIsRefused) {
+  put("ORVEX.DIR", "old\r\n");
+  put("victim", "precious\r\n");
+  ASSERT_EQ(symlink("victim", path("ORVEX.DIR.tmp").c_str()), 0);
+  DiskFiles files(folder_);
+  EXPECT_EQ(errorOf([&] { files.replaceFile("ORVEX.DIR", "new\r\n"); }), errnum::BadFileName);
+  EXPECT_EQ(contentOf("victim"), "precious\r\n");
+  EXPECT_EQ(contentOf("ORVEX.DIR"), "old\r\n");
+}
+
+TEST_F(DiskFilesTest, TemporaryOfASaveInAnotherProgramIsLeftAlone) {
+  put("ORVEX.DIR", "old\r\n");
+  put("ORVEX.DIR.tmp", "the other program's half");
+  int other = ::open(path("ORVEX.DIR.tmp").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  DiskFiles files(folder_);
+  EXPECT_EQ(errorOf([&] { files.replaceFile("ORVEX.DIR", "new\r\n"); }), errnum::DiskNotReady);
+  EXPECT_EQ(contentOf("ORVEX.DIR.tmp"), "the other program's half");
+  EXPECT_EQ(contentOf("ORVEX.DIR"), "old\r\n");
+  ::close(other);
+  files.replaceFile("ORVEX.DIR", "new\r\n");
+  EXPECT_EQ(contentOf("ORVEX.DIR"), "new\r\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"ORVEX.DIR"});
+}
+
+TEST_F(DiskFilesTest, KillDuringASaveLeavesOldOrNewAndAtMostOneTemporary) {
+  const std::string oldContent = std::string(300000, 'o') + "\r\n";
+  const std::string newContent = std::string(200000, 'n') + "\r\n";
+  put("ORVEX.DIR", oldContent);
+  DiskFiles files(folder_);
+  std::mt19937 random(437);
+  std::uniform_int_distribution<int> delayUs(0, 30000);
+  for (int round = 0; round < 40; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0;; ++i) {
+        try {
+          files.replaceFile("ORVEX.DIR", i % 2 ? oldContent : newContent);
+        } catch (...) {
+          _exit(1);
+        }
+      }
+    }
+    usleep(static_cast<useconds_t>(delayUs(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed on its own in round " << round;
+    std::string content = contentOf("ORVEX.DIR");
+    ASSERT_TRUE(content == oldContent || content == newContent)
+        << "round " << round << ": " << content.size() << " bytes";
+    std::vector<std::string> all = names();
+    ASSERT_LE(all.size(), 2u) << "round " << round << ": " << ::testing::PrintToString(all);
+  }
+  files.replaceFile("ORVEX.DIR", newContent);
+  EXPECT_EQ(contentOf("ORVEX.DIR"), newContent);
+  EXPECT_EQ(names(), std::vector<std::string>{"ORVEX.DIR"});
 }
 
 }  // namespace

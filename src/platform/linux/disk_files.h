@@ -12,9 +12,12 @@ class DiskFiles : public FileSystem {
  public:
   explicit DiskFiles(std::string folder = ".") : folder_(std::move(folder)) {}
 
+  // Only a regular file is read: a FIFO, a device or a folder in its place is a bad file name.
   std::string readFile(const std::string& name) override;
-  // Writes "NAME.tmp-XXXXXX" beside the file, syncs it and renames it over the old one, so the
-  // old content stays whole until the new one is safely on disk.
+  // Writes "NAME.tmp" beside the file, syncs it and renames it over the old one, so the old
+  // content stays whole until the new one is safely on disk; a temporary left by a killed save is
+  // taken over by the next. A name that is a symbolic link is saved where the link points, and
+  // the link stays. A file or folder the user may not write is write-protected (70).
   void replaceFile(const std::string& name, std::string_view bytes) override;
 
  private:
