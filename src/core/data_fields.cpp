@@ -39,42 +39,32 @@ double FieldReader::readNumber() {
 std::string FieldReader::readText() {
   while (more() && (peek() == ' ' || peek() == '\n')) ++pos_;
   if (!more()) pastEnd();
-  if (peek() == '"') return readQuoted();
-  std::string text;
-  while (more()) {
-    char c = bytes_[pos_++];
-    if (c == ',') break;
-    if (c == '\r') {
-      if (more() && peek() == '\n') ++pos_;
-      break;
-    }
-    if (c != '\n') text += c;
+  if (peek() == '"') {
+    ++pos_;
+    std::string text;
+    // A line end or the end of the file also closes a quoted field; what stands between the
+    // closing quote and the field's end is dropped.
+    if (takeUntil('"', text) == '"') takeUntil(',', text, false);
+    return text;
   }
+  std::string text;
+  takeUntil(',', text);
   return text;
 }
 
-// A line end or the end of the file also closes a quoted field.
-std::string FieldReader::readQuoted() {
-  ++pos_;
-  std::string text;
+// Takes bytes into `text` (when `keep`) up to `end` or a CR (with the LF after it), both consumed;
+// stray LFs are skipped. Returns the byte that ended the run, 0 at the end of the bytes.
+char FieldReader::takeUntil(char end, std::string& text, bool keep) {
   while (more()) {
     char c = bytes_[pos_++];
-    if (c == '"') break;
+    if (c == end) return c;
     if (c == '\r') {
       if (more() && peek() == '\n') ++pos_;
-      return text;
+      return c;
     }
-    if (c != '\n') text += c;
+    if (keep && c != '\n') text += c;
   }
-  while (more()) {
-    char c = bytes_[pos_++];
-    if (c == ',') break;
-    if (c == '\r') {
-      if (more() && peek() == '\n') ++pos_;
-      break;
-    }
-  }
-  return text;
+  return 0;
 }
 
 void FieldReader::passLineEnd() {

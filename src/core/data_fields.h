@@ -25,7 +25,7 @@ class FieldReader {
   std::string readText();
 
  private:
-  std::string readQuoted();
+  char takeUntil(char end, std::string& text, bool keep = true);
   void passLineEnd();
   [[noreturn]] void pastEnd() const;
   bool more() const { return pos_ < bytes_.size(); }

@@ -15,16 +15,14 @@ namespace orvex {
 
 class Devices {
  public:
-  Devices(Platform& platform, ErrorRecovery& recovery)
-      : platform_(platform), recovery_(recovery) {}
+  Devices(Platform& platform, ErrorRecovery& recovery) : platform_(platform), recovery_(recovery) {}
 
   // Read a whole file and make something of its bytes, as one step: a failure of the parse is
   // tried again from a fresh read, and an error that names no file is raised naming this one.
   template <class Parse>
   auto readFileAs(const std::string& name, Parse&& parse) {
-    return recovery_.attempt([&] {
-      return naming(name, [&] { return parse(platform_.files.readFile(name)); });
-    });
+    return recovery_.attempt(
+        [&] { return naming(name, [&] { return parse(platform_.files.readFile(name)); }); });
   }
   std::string readFile(const std::string& name);
   // The file replaced whole by `bytes` (atomically, by the platform).

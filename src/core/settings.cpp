@@ -1,11 +1,9 @@
 #include "core/settings.h"
 
 #include "core/data_fields.h"
-
 #include "platform/number_form.h"
 
 namespace orvex {
-
 
 std::string portDeviceText(float port) {
   std::string digits = numberText(port);
