@@ -36,7 +36,7 @@ Outcome runProgram() {
   screen.show(console.video());
   pollPoint.addSource(screen);
   sleeper.addPreSleepHook([&screen] { screen.flush(); });
-  TermiosPortTable ports;
+  TermiosPortTable ports(clock);
   SerialChannel serial(ports, pollPoint);
   DiskFiles files;
   Platform platform{console, serial, files, clock, pollPoint};

@@ -269,9 +269,10 @@ std::optional<std::string> TerminalScreen::takeKey() {
 }
 
 void TerminalScreen::service(short revents) {
-  if (revents & POLLNVAL)
+  using namespace readiness;
+  if (revents & Invalid)
     inputOpen_ = false;
-  else if (revents & (POLLIN | POLLHUP | POLLERR))
+  else if (revents & (Readable | HungUp | Failed))
     readInput();
   decoder_.flush(clock_.now());
 }
