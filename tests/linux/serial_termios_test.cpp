@@ -340,12 +340,20 @@ class SteppingSleeper : public Sleeper {
   VirtualClock& clock_;
 };
 
-// Leaves about half a second's worth at 1200 baud (60 bytes) waiting in the device's own queue.
-std::size_t queueHalfASecond(SerialChannel& channel, const TermiosDevice& device) {
-  for (int i = 0; device.queuedBytes() == 0 && i < 100000; ++i)
-    channel.write(std::string(64, static_cast<char>('a' + i % 26)));
-  if (device.queuedBytes() < 60) channel.write(std::string(60 - device.queuedBytes(), 'q'));
-  return device.queuedBytes();
+// Fills the kernel's buffer and leaves about half a second's worth at 1200 baud (60 bytes) in the
+// device's own queue; returns every byte written.
+std::string queueHalfASecond(SerialChannel& channel, const TermiosDevice& device) {
+  std::string sent;
+  for (int i = 0; device.queuedBytes() == 0 && i < 100000; ++i) {
+    sent += std::string(64, static_cast<char>('a' + i % 26));
+    channel.write(std::string_view(sent).substr(sent.size() - 64));
+  }
+  if (device.queuedBytes() < 60) {
+    std::string more(60 - device.queuedBytes(), 'q');
+    channel.write(more);
+    sent += more;
+  }
+  return sent;
 }
 
 TEST_F(SerialTermios, CloseWaitsOnTheGivenClockForTheQueueAtLineSpeed) {
@@ -358,7 +366,8 @@ TEST_F(SerialTermios, CloseWaitsOnTheGivenClockForTheQueueAtLineSpeed) {
   SerialChannel channel(table, pollPoint);
   channel.open("COM1:1200,N,8,1,CS,DS");
   ASSERT_NE(table.last, nullptr);
-  const std::size_t queued = queueHalfASecond(channel, *table.last);
+  queueHalfASecond(channel, *table.last);
+  const std::size_t queued = table.last->queuedBytes();
   ASSERT_GT(queued, 0u);
   sleeper.deadlines.clear();
 
@@ -383,18 +392,8 @@ TEST_F(SerialTermiosRealTime, QueuedBytesGoOutWhileCloseWaits) {
   PeekingTable table(termios);
   SerialChannel channel(table, pollPoint_);
   channel.open("COM1:1200,N,8,1,CS,DS");
-  // Fill the kernel's buffer and the device's queue, and have the far end read only later.
-  std::string sent;
-  for (int i = 0; table.last->queuedBytes() == 0 && i < 100000; ++i) {
-    std::string chunk(64, static_cast<char>('a' + i % 26));
-    channel.write(chunk);
-    sent += chunk;
-  }
-  if (table.last->queuedBytes() < 60) {
-    std::string more(60 - table.last->queuedBytes(), 'q');
-    channel.write(more);
-    sent += more;
-  }
+  // The far end reads only after the close has begun.
+  const std::string sent = queueHalfASecond(channel, *table.last);
 
   std::string got;
   std::thread reader([&] {
@@ -413,7 +412,8 @@ TEST_F(SerialTermiosRealTime, CloseGivesUpOnAStuckLineWithinItsBound) {
   SerialChannel channel(table, pollPoint_);
   channel.open("COM1:1200,N,8,1,CS,DS");
   // The master never reads: what is queued cannot go, and the wait ends at line speed's time.
-  const double bound = queueHalfASecond(channel, *table.last) / 120.0;
+  queueHalfASecond(channel, *table.last);
+  const double bound = table.last->queuedBytes() / 120.0;
 
   auto start = Clock::now();
   channel.close();
