@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
   {
     PseudoTerminal radio;
     radio.linkAt(folder + "/COM1");
+    LinuxClock clock;
     TermiosPortConfig config;
     config.folder = folder;
-    TermiosPortTable ports(config);
+    TermiosPortTable ports(clock, config);
 
-    LinuxClock clock;
     PollSleeper sleeper(clock);
     PollPoint pollPoint(clock, sleeper);
     SerialChannel channel(ports, pollPoint);

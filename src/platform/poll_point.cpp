@@ -1,12 +1,8 @@
 #include "platform/poll_point.h"
 
-#include <poll.h>
-
 #include <algorithm>
 
 namespace orvex {
-
-short WakeSource::pollEvents() const { return POLLIN; }
 
 void PollPoint::addSource(WakeSource& source) {
   if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end())

@@ -13,14 +13,24 @@ namespace orvex {
 
 inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
 
+// What a source waits for on its descriptor and what it was found ready for, as a set of bits.
+// Each sleeper maps them onto its own system's names.
+namespace readiness {
+inline constexpr short Readable = 1;  // bytes to read (or an end of input)
+inline constexpr short Writable = 2;  // room to write
+inline constexpr short HungUp = 4;    // the far end has gone (told even when not asked for)
+inline constexpr short Failed = 8;    // an error on the descriptor (likewise)
+inline constexpr short Invalid = 16;  // the descriptor is not open (likewise)
+}  // namespace readiness
+
 // Something the poll point sleeps on: a descriptor, a deadline of its own, or both.
 class WakeSource {
  public:
   virtual ~WakeSource() = default;
-  virtual int descriptor() const { return -1; }                // -1: nothing to poll
-  virtual short pollEvents() const;                            // POLLIN unless told otherwise
+  virtual int descriptor() const { return -1; }  // -1: nothing to poll
+  virtual short pollEvents() const { return readiness::Readable; }
   virtual double nextDeadline() const { return kNoDeadline; }  // monotonic seconds
-  // Called after every sleep with the poll result for descriptor() (0 when none or not ready).
+  // Called after every sleep with the readiness found for descriptor() (0 when none or not ready).
   virtual void service(short revents) = 0;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The terminal front-end on a real terminal (tmux): the page is drawn with its glyphs and colours,
 # keys arrive as key texts, a resize is followed, and the terminal is given back on every way out:
-# ESC, SIGTERM and a crash signal.
+# ESC, Ctrl+\ (SIGQUIT from the terminal), SIGTERM and a crash signal.
 # Usage: console_demo.sh BUILD_DIR SOURCE_DIR
 set -u
 
@@ -26,11 +26,13 @@ tmux_setup "$term"
 
 # Start the demo in its own session; the script around it reports how it ended and the terminal
 # modes afterwards, from a non-interactive shell that puts nothing back itself, then stays so the
-# pane can be looked at.
+# pane can be looked at. The shell catches SIGQUIT, which Ctrl+\ sends it too (its child gets the
+# default action back at exec).
 start_case() {
   case_name=$1
   cat >"$work/$case_name.sh" <<RUN
 ulimit -c 0
+trap : QUIT
 sh -c 'echo \$\$ > "\$1"; exec "\$2"' sh "$work/$case_name.pid" "$demo"
 echo "EXIT=\$?"
 echo "MODES:\$(stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|isig)' | tr '\n' ' ')"
@@ -83,7 +85,12 @@ wait_for "Last key: 130 'é'" || fail "key line lost in the redraw"
 tmx send-keys -t keys Escape
 check_restored 0
 
-# 2. and 3. Asked to end by SIGTERM, and killed by a crash signal.
+# 2. Ctrl+\ on the keyboard: the terminal sends SIGQUIT, which asks the demo to end like Ctrl+C.
+start_case quit
+tmx send-keys -t quit 'C-\'
+check_restored $((128 + $(kill -l QUIT)))
+
+# 3. and 4. Asked to end by SIGTERM, and killed by a crash signal.
 for signal in TERM SEGV; do
   start_case "sig$signal"
   pid=$(cat "$work/$case_name.pid" 2>/dev/null)

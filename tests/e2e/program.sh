@@ -223,7 +223,7 @@ tmx kill-session -t main
 
 # 6. The radio goes away under the program. COM1 links to the radio's port, as to a USB adapter:
 # when the simulator stops, its pty closes and its link goes, leaving COM1 dangling. (With no
-# COM1 at all the program would turn to the machine's own first port, where there is one.)
+# COM1 at all the program would turn to the machine's own first port, where a UART is behind it.)
 dir=$work/unplugged
 make_folder "$dir"
 start_sim "$work/radio-pty"

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,7 +45,7 @@ class PipeSource : public WakeSource {
   double nextDeadline() const override { return deadline; }
   void service(short revents) override {
     served.push_back(revents);
-    if (revents & POLLIN) {
+    if (revents & readiness::Readable) {
       char b;
       EXPECT_EQ(read(fds_[0], &b, 1), 1);
     }
@@ -86,7 +87,7 @@ TEST_F(PollSleeperTest, WakesWhenASourceIsReadable) {
   writer.join();
   EXPECT_LT(clock.now() - start, 2.0);
   ASSERT_EQ(source.served.size(), 1u);
-  EXPECT_TRUE(source.served[0] & POLLIN);
+  EXPECT_TRUE(source.served[0] & readiness::Readable);
 }
 
 TEST_F(PollSleeperTest, WakesAtASourcesOwnDeadline) {
@@ -111,7 +112,52 @@ TEST_F(PollSleeperTest, PreSleepHooksRunBeforeThePoll) {
   EXPECT_FALSE(readyWhenHookRan);
   EXPECT_LT(clock.now() - start, 2.0);
   ASSERT_EQ(source.served.size(), 1u);
-  EXPECT_TRUE(source.served[0] & POLLIN);
+  EXPECT_TRUE(source.served[0] & readiness::Readable);
+}
+
+// Sources ask in the portable readiness bits and are told in them, whatever poll() calls them.
+class DescriptorSource : public WakeSource {
+ public:
+  DescriptorSource(int fd, short wants) : fd_(fd), wants_(wants) {}
+  int descriptor() const override { return fd_; }
+  short pollEvents() const override { return wants_; }
+  void service(short revents) override { served.push_back(revents); }
+  std::vector<short> served;
+
+ private:
+  int fd_;
+  short wants_;
+};
+
+TEST_F(PollSleeperTest, ReadinessIsToldInThePortableBits) {
+  int readable[2], writable[2], hungUp[2], closed[2];
+  for (int* p : {readable, writable, hungUp, closed}) ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(write(readable[1], "x", 1), 1);
+  close(hungUp[1]);
+  close(closed[0]);
+  struct Case {
+    const char* what;
+    int fd;
+    short wants;
+    short told;
+  };
+  const Case cases[] = {
+      {"bytes to read", readable[0], readiness::Readable, readiness::Readable},
+      {"room to write", writable[1], readiness::Writable, readiness::Writable},
+      {"room, not asked for", writable[1], readiness::Readable, 0},
+      {"writer gone", hungUp[0], readiness::Readable, readiness::HungUp},
+      {"descriptor closed", closed[0], readiness::Readable, readiness::Invalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DescriptorSource probe(c.fd, c.wants);
+    std::vector<WakeSource*> one{&probe};
+    sleeper.sleep(one, clock.now() + 0.02, false);
+    ASSERT_EQ(probe.served.size(), 1u);
+    EXPECT_EQ(probe.served[0], c.told);
+  }
+  for (int fd : {readable[0], readable[1], writable[0], writable[1], hungUp[0], closed[1]})
+    close(fd);
 }
 
 // Termination sets a process-wide flag, so these run in a child process of their own.
@@ -120,17 +166,18 @@ class Termination : public testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-int sleepUntilTerminated(bool signalFirst) {
+// Sleeps with nothing to wake it but `sig`, raised before the sleep or sent while asleep.
+int sleepUntilTerminated(int sig, bool signalFirst) {
   LinuxClock clock;
   PollSleeper sleeper(clock);
   std::vector<WakeSource*> none;
   std::thread killer;
   if (signalFirst) {
-    raise(SIGTERM);
+    raise(sig);
   } else {
-    killer = std::thread([] {
+    killer = std::thread([sig] {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      kill(getpid(), SIGHUP);
+      kill(getpid(), sig);
     });
   }
   int result = 0;
@@ -144,12 +191,25 @@ int sleepUntilTerminated(bool signalFirst) {
 }
 
 TEST_F(Termination, SignalBeforeTheSleepIsRaisedAtOnce) {
-  EXPECT_EXIT(std::exit(sleepUntilTerminated(true)), testing::ExitedWithCode(SIGTERM), "");
+  EXPECT_EXIT(std::exit(sleepUntilTerminated(SIGTERM, true)), testing::ExitedWithCode(SIGTERM), "");
 }
 
-TEST_F(Termination, SignalWakesTheSleep) {
-  EXPECT_EXIT(std::exit(sleepUntilTerminated(false)), testing::ExitedWithCode(SIGHUP), "");
+// Ctrl+C, Ctrl+\, kill and a closed terminal all ask the program to end.
+class TerminationSignal : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_P(TerminationSignal, WakesTheSleep) {
+  const int sig = GetParam();
+  EXPECT_EXIT(std::exit(sleepUntilTerminated(sig, false)), testing::ExitedWithCode(sig), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST_F(Termination, SecondSignalEndsTheProcess) {
   EXPECT_EXIT(

@@ -2,13 +2,19 @@
 // the process dies of the signal it got.
 #include "platform/linux/process_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace orvex {
 namespace {
@@ -76,6 +82,36 @@ TEST(CrashPathOnce, ClearedRestoreIsNotWritten) {
         abort();
       },
       testing::KilledBySignal(SIGABRT), "^\\[before clean-up:\\]\\[done\\]$");
+}
+
+// A request to end must reach the program even in a call that would wait for ever, such as the
+// open of a FIFO nobody writes to: the call is cut short, not started again.
+TEST(TerminationRequest, InterruptsABlockingCall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        installSignalHandlers();
+        char folder[] = "/tmp/orvex-fifo-XXXXXX";
+        if (!mkdtemp(folder)) std::exit(2);
+        const std::string fifo = std::string(folder) + "/ORVEX.PIF";
+        if (mkfifo(fifo.c_str(), 0600) != 0) std::exit(2);
+        const pthread_t opener = pthread_self();
+        std::thread([opener] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          pthread_kill(opener, SIGTERM);
+        }).detach();
+        // Should the open start again, a writer ends it after a while so the test fails, not hangs.
+        std::thread([fifo] {
+          std::this_thread::sleep_for(std::chrono::seconds(2));
+          open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        }).detach();
+        const int fd = open(fifo.c_str(), O_RDONLY);
+        const int err = errno;
+        unlink(fifo.c_str());
+        rmdir(folder);
+        std::exit(fd < 0 && err == EINTR && terminationSignal() == SIGTERM ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class SerialChannelOnPty : public ::testing::Test {
 };
 
 TEST_F(SerialChannelOnPty, StatusRequestAndReplyWithReceiveEvent) {
-  TermiosPortTable table(config());
+  TermiosPortTable table(clock_, config());
   SerialChannel channel(table, pollPoint_);
   channel.open("COM1:1200,N,8,1,CS,DS", 11);
   const std::string request = "\xFE\xFE\x28\x02\x03\xFD";
@@ -89,7 +89,7 @@ TEST_F(SerialChannelOnPty, StatusRequestAndReplyWithReceiveEvent) {
 }
 
 TEST_F(SerialChannelOnPty, PulledAdapterRaises57AndTheWaitDoesNotSpin) {
-  TermiosPortTable table(config());
+  TermiosPortTable table(clock_, config());
   SerialChannel channel(table, pollPoint_);
   channel.open("COM1:1200,N,8,1,CS,DS");
   pty_.closeMaster();

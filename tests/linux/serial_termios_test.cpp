@@ -3,23 +3,31 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/poll_sleeper.h"
+#include "platform/linux/process_signals.h"
 #include "platform/linux/pseudo_terminal.h"
 #include "platform/linux/termios_port.h"
+#include "platform/serial.h"
+#include "platform/virtual/virtual_clock.h"
 
 namespace orvex {
 namespace {
@@ -71,13 +79,16 @@ class RecordingLines : public ModemLines {
  public:
   bool set(int fd, bool raised) override {
     bool ok = ModemLines::set(fd, raised);
-    calls.push_back({raised, fd >= 0, ok});
+    termios t{};
+    bool canonical = tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) != 0;
+    calls.push_back({raised, fd >= 0, ok, canonical});
     return ok;
   }
   struct Call {
     bool raised;
     bool validFd;
     bool driverTookIt;
+    bool canonicalAtCall;  // the port's own settings were already back
   };
   std::vector<Call> calls;
 };
@@ -109,6 +120,7 @@ class SerialTermios : public ::testing::Test {
   PseudoTerminal pty_;
   RecordingLines lines_;
   ReceiveBuffer buffer_;
+  LinuxClock clock_;
 };
 
 void expectUnavailable(const std::function<void()>& open, const std::string& subjectPart) {
@@ -121,53 +133,46 @@ void expectUnavailable(const std::function<void()>& open, const std::string& sub
   }
 }
 
-TEST_F(SerialTermios, TableResolvesLocalLinkThenFallbackElse68) {
-  std::ofstream(folder_ + "/ttyS1-stand-in").put('x');
-  TermiosPortConfig c = config();
-  c.fallback2 = folder_ + "/ttyS1-stand-in";
-  TermiosPortTable table(c);
-  EXPECT_EQ(table.devicePath(1), folder_ + "/COM1");
-  EXPECT_EQ(table.devicePath(2), folder_ + "/ttyS1-stand-in");
-
-  fs::remove(folder_ + "/ttyS1-stand-in");
-  struct Case {
-    int port;
-    const char* subject;
-  };
-  for (Case k : {Case{2, "COM2"}, Case{3, "COM3"}, Case{0, "COM0"}}) {
-    SCOPED_TRACE(k.port);
-    try {
-      table.devicePath(k.port);
-      ADD_FAILURE() << "resolved";
-    } catch (const PlatformError& e) {
-      EXPECT_EQ(e.number(), errnum::DeviceUnavailable);
-      EXPECT_EQ(e.subject(), k.subject);
-    }
-    expectUnavailable([&] { table.openPort(k.port, buffer_); }, k.subject);
-  }
-}
-
 TEST_F(SerialTermios, DefaultTableLooksInTheCurrentFolder) {
   fs::path before = fs::current_path();
   fs::current_path(folder_);
-  TermiosPortTable table;
+  TermiosPortTable table(clock_);
   std::string path = table.devicePath(1);
   fs::current_path(before);
   EXPECT_EQ(fs::canonical(folder_ + "/" + path), fs::canonical(pty_.slavePath()));
 }
 
 TEST_F(SerialTermios, OpenFailuresNameThePortAndTheCause) {
-  TermiosPortTable table(config());
-  // A link left behind by an unplugged adapter is not quietly replaced by the fallback.
-  fs::create_symlink(folder_ + "/ttyUSB9", folder_ + "/COM2");
-  expectUnavailable([&] { table.openPort(2, buffer_); }, "is not there");
-  fs::remove(folder_ + "/COM2");
-  std::ofstream(folder_ + "/COM2") << "not a tty";
-  expectUnavailable([&] { table.openPort(2, buffer_); }, "is not a serial port");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& com2)> make;
+    const char* cause;
+  };
+  const Case cases[] = {
+      // A link left behind by an unplugged adapter is not quietly replaced by the fallback.
+      {"dangling link",
+       [&](const std::string& com2) { fs::create_symlink(folder_ + "/ttyUSB9", com2); },
+       "/ttyUSB9 is not there"},
+      {"plain file", [](const std::string& com2) { std::ofstream(com2) << "not a tty"; },
+       "/COM2 is not a serial port"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string com2 = folder_ + "/COM2";
+    c.make(com2);
+    TermiosPortConfig config = this->config();
+    config.hasUart = [](const std::string&) { return true; };  // the fallback would open
+    config.fallback2 = pty_.slavePath();
+    TermiosPortTable table(clock_, config);
+    EXPECT_EQ(table.devicePath(2), com2);
+    expectUnavailable([&] { table.openPort(2, buffer_); }, std::string("COM2 (") + folder_);
+    expectUnavailable([&] { table.openPort(2, buffer_); }, c.cause);
+    fs::remove(com2);
+  }
 }
 
 TEST_F(SerialTermios, OpenSetsRawLineAndRaisesModemLines) {
-  TermiosPortTable table(config());
+  TermiosPortTable table(clock_, config());
   auto device = table.openPort(1, buffer_);
   ASSERT_GE(device->descriptor(), 0);
 
@@ -206,7 +211,7 @@ TEST_F(SerialTermios, OpenSetsRawLineAndRaisesModemLines) {
 }
 
 TEST_F(SerialTermios, PortIsExclusiveAndFreeAgainAfterClose) {
-  TermiosPortTable table(config());
+  TermiosPortTable table(clock_, config());
   auto first = table.openPort(1, buffer_);
   ReceiveBuffer other;
   expectUnavailable([&] { table.openPort(1, other); },
@@ -226,7 +231,7 @@ TEST_F(SerialTermios, PortIsExclusiveAndFreeAgainAfterClose) {
 }
 
 TEST_F(SerialTermios, EveryByteValuePassesUnchangedBothWays) {
-  TermiosPortTable table(config());
+  TermiosPortTable table(clock_, config());
   auto device = table.openPort(1, buffer_);
   const std::string all = allByteValues();
 
@@ -242,7 +247,7 @@ TEST_F(SerialTermios, EveryByteValuePassesUnchangedBothWays) {
 
 TEST_F(SerialTermios, OpenDropsBytesSentBeforeIt) {
   writeMaster(pty_.masterFd(), "stale");
-  TermiosPortTable table(config());
+  TermiosPortTable table(clock_, config());
   auto device = table.openPort(1, buffer_);
   writeMaster(pty_.masterFd(), "new");
   pumpUntil(*device, buffer_, 3);
@@ -265,13 +270,13 @@ std::string fillUntilQueued(SerialDevice& device, const TermiosDevice& termios,
 }
 
 TEST_F(SerialTermios, BytesTheKernelRefusesWaitInOrderForRoom) {
-  TermiosPortTable table(config());
+  TermiosPortTable table(clock_, config());
   auto device = table.openPort(1, buffer_);
   auto& termios = dynamic_cast<TermiosDevice&>(*device);
-  EXPECT_EQ(device->pollEvents() & POLLOUT, 0);
+  EXPECT_EQ(device->pollEvents() & readiness::Writable, 0);
   std::string sent = fillUntilQueued(*device, termios);
   ASSERT_GT(termios.queuedBytes(), 0u);
-  EXPECT_NE(device->pollEvents() & POLLOUT, 0);
+  EXPECT_NE(device->pollEvents() & readiness::Writable, 0);
   device->write("END");  // returns at once behind the queue
   sent += "END";
 
@@ -280,38 +285,20 @@ TEST_F(SerialTermios, BytesTheKernelRefusesWaitInOrderForRoom) {
   auto start = Clock::now();
   while (got.size() < sent.size() && secondsSince(start) < 10) {
     got += readMaster(pty_.masterFd(), sent.size() - got.size(), 0.05);
-    pollfd p{device->descriptor(), device->pollEvents(), 0};
-    if (::poll(&p, 1, 0) > 0) device->service(p.revents);
+    pollfd p{device->descriptor(), PollSleeper::pollEventsFor(device->pollEvents()), 0};
+    if (::poll(&p, 1, 0) > 0) device->service(PollSleeper::readinessOf(p.revents));
   }
   EXPECT_EQ(got.size(), sent.size());
   EXPECT_TRUE(got == sent) << "bytes out of order or changed";
   EXPECT_EQ(termios.queuedBytes(), 0u);
-  EXPECT_EQ(device->pollEvents() & POLLOUT, 0);
+  EXPECT_EQ(device->pollEvents() & readiness::Writable, 0);
   device->close();
-}
-
-TEST_F(SerialTermios, CloseWaitsForQueuedBytesToGoOut) {
-  TermiosPortTable table(config());
-  auto device = table.openPort(1, buffer_);
-  auto& termios = dynamic_cast<TermiosDevice&>(*device);
-  std::string sent = fillUntilQueued(*device, termios);
-  ASSERT_GT(termios.queuedBytes(), 0u);
-
-  std::string got;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    got = readMaster(pty_.masterFd(), sent.size(), 5);
-  });
-  device->close();
-  reader.join();
-  EXPECT_EQ(got.size(), sent.size());
-  EXPECT_TRUE(got == sent);
 }
 
 TEST_F(SerialTermios, BytesWrittenJustBeforeCloseStillReachTheFarEnd) {
   // The status request closes and reopens the port right after its frames: a close must not
   // throw away what the radio has not read yet.
-  TermiosPortTable table(config());
+  TermiosPortTable table(clock_, config());
   const std::string frame = "\xFE\xFE\x28\x02\x05\x00\x05\x25\x14\xFD"s;
   for (int round = 0; round < 3; ++round) {
     auto device = table.openPort(1, buffer_);
@@ -321,22 +308,119 @@ TEST_F(SerialTermios, BytesWrittenJustBeforeCloseStillReachTheFarEnd) {
   EXPECT_EQ(readMaster(pty_.masterFd(), 3 * frame.size()), frame + frame + frame);
 }
 
-TEST_F(SerialTermios, CloseGivesUpOnAStuckLineWithinItsBound) {
-  TermiosPortTable table(config());
-  auto device = table.openPort(1, buffer_);
-  auto& termios = dynamic_cast<TermiosDevice&>(*device);
-  fillUntilQueued(*device, termios, 64);
-  // Leave about a second's worth (at 1200 baud) in the queue; the master never reads.
-  ASSERT_LE(termios.queuedBytes(), 64u);
-  device->write(std::string(120 - termios.queuedBytes(), 'q'));
-  double bound = termios.queuedBytes() / 120.0 + 1.0;
+// ---- closing through the channel: the wait for written bytes is the poll point's
+
+// Hands the channel the table's devices and keeps a look at the last one.
+class PeekingTable : public SerialPortTable {
+ public:
+  explicit PeekingTable(SerialPortTable& table) : table_(table) {}
+  std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override {
+    auto device = table_.openPort(port, buffer);
+    last = dynamic_cast<TermiosDevice*>(device.get());
+    return device;
+  }
+  TermiosDevice* last = nullptr;
+
+ private:
+  SerialPortTable& table_;
+};
+
+// Sleeps by moving a virtual clock to the deadline, noting each one.
+class SteppingSleeper : public Sleeper {
+ public:
+  explicit SteppingSleeper(VirtualClock& clock) : clock_(clock) {}
+  void sleep(std::vector<WakeSource*>& sources, double deadline, bool) override {
+    deadlines.push_back(deadline);
+    clock_.advanceTo(deadline);
+    for (WakeSource* source : sources) source->service(0);
+  }
+  std::vector<double> deadlines;
+
+ private:
+  VirtualClock& clock_;
+};
+
+// Fills the kernel's buffer and leaves about half a second's worth at 1200 baud (60 bytes) in the
+// device's own queue; returns every byte written.
+std::string queueHalfASecond(SerialChannel& channel, const TermiosDevice& device) {
+  std::string sent;
+  for (int i = 0; device.queuedBytes() == 0 && i < 100000; ++i) {
+    sent += std::string(64, static_cast<char>('a' + i % 26));
+    channel.write(std::string_view(sent).substr(sent.size() - 64));
+  }
+  if (device.queuedBytes() < 60) {
+    std::string more(60 - device.queuedBytes(), 'q');
+    channel.write(more);
+    sent += more;
+  }
+  return sent;
+}
+
+TEST_F(SerialTermios, CloseWaitsOnTheGivenClockForTheQueueAtLineSpeed) {
+  VirtualClock clock;
+  clock.advanceTo(500);
+  SteppingSleeper sleeper(clock);
+  PollPoint pollPoint(clock, sleeper);
+  TermiosPortTable termios(clock, config());
+  PeekingTable table(termios);
+  SerialChannel channel(table, pollPoint);
+  channel.open("COM1:1200,N,8,1,CS,DS");
+  ASSERT_NE(table.last, nullptr);
+  queueHalfASecond(channel, *table.last);
+  const std::size_t queued = table.last->queuedBytes();
+  ASSERT_GT(queued, 0u);
+  sleeper.deadlines.clear();
 
   auto start = Clock::now();
-  device->close();
+  channel.close();
+  EXPECT_LT(secondsSince(start), 0.2) << "the device slept by itself";
+  // Ten bits a byte at 1200 baud; a pty has no kernel queue or transmitter of its own to add.
+  ASSERT_EQ(sleeper.deadlines.size(), 1u);
+  EXPECT_DOUBLE_EQ(sleeper.deadlines[0], 500 + queued / 120.0);
+  EXPECT_DOUBLE_EQ(clock.now(), 500 + queued / 120.0);
+  EXPECT_FALSE(channel.isOpen());
+}
+
+class SerialTermiosRealTime : public SerialTermios {
+ protected:
+  PollSleeper sleeper_{clock_};
+  PollPoint pollPoint_{clock_, sleeper_};
+};
+
+TEST_F(SerialTermiosRealTime, QueuedBytesGoOutWhileCloseWaits) {
+  TermiosPortTable termios(clock_, config());
+  PeekingTable table(termios);
+  SerialChannel channel(table, pollPoint_);
+  channel.open("COM1:1200,N,8,1,CS,DS");
+  // The far end reads only after the close has begun.
+  const std::string sent = queueHalfASecond(channel, *table.last);
+
+  std::string got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    got = readMaster(pty_.masterFd(), sent.size(), 5);
+  });
+  channel.close();
+  reader.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+}
+
+TEST_F(SerialTermiosRealTime, CloseGivesUpOnAStuckLineWithinItsBound) {
+  TermiosPortTable termios(clock_, config());
+  PeekingTable table(termios);
+  SerialChannel channel(table, pollPoint_);
+  channel.open("COM1:1200,N,8,1,CS,DS");
+  // The master never reads: what is queued cannot go, and the wait ends at line speed's time.
+  queueHalfASecond(channel, *table.last);
+  const double bound = table.last->queuedBytes() / 120.0;
+
+  auto start = Clock::now();
+  channel.close();
   double took = secondsSince(start);
-  EXPECT_GE(took, bound - 0.2) << "did not wait for the bytes";
-  EXPECT_LT(took, bound + 1.0) << "waited past its bound";
-  EXPECT_EQ(device->descriptor(), -1);
+  EXPECT_GE(took, bound - 0.05) << "did not wait for the bytes";
+  EXPECT_LT(took, bound + 0.5) << "waited past its bound";
+  EXPECT_FALSE(channel.isOpen());
 }
 
 TEST_F(SerialTermios, UnpluggedAdapterIsSeenOnceAndWritesRaise57) {
@@ -349,15 +433,15 @@ TEST_F(SerialTermios, UnpluggedAdapterIsSeenOnceAndWritesRaise57) {
     PseudoTerminal pty;
     pty.linkAt(folder_ + "/COM1");
     ReceiveBuffer buffer;
-    TermiosPortTable table(config());
+    TermiosPortTable table(clock_, config());
     auto device = table.openPort(1, buffer);
     pty.closeMaster();
 
     if (c.throughPoll) {
-      pollfd p{device->descriptor(), device->pollEvents(), 0};
+      pollfd p{device->descriptor(), PollSleeper::pollEventsFor(device->pollEvents()), 0};
       ASSERT_EQ(::poll(&p, 1, 1000), 1);
       EXPECT_NE(p.revents & (POLLHUP | POLLERR), 0);
-      device->service(p.revents);
+      device->service(PollSleeper::readinessOf(p.revents));
     } else {
       device->pump();
     }
@@ -371,11 +455,192 @@ TEST_F(SerialTermios, UnpluggedAdapterIsSeenOnceAndWritesRaise57) {
       EXPECT_EQ(e.subject(), "COM1");
     }
     device->pump();
-    device->service(POLLIN);
+    device->service(readiness::Readable);
     auto start = Clock::now();
     device->close();
     EXPECT_LT(secondsSince(start), 0.5);
   }
+}
+
+// ---- the port's own settings
+
+// Settings another program might have left on the port: a login line at 9600 baud.
+termios giveOwnSettings(int fd) {
+  termios t{};
+  EXPECT_EQ(tcgetattr(fd, &t), 0);
+  t.c_iflag |= ICRNL | IXON;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+  t.c_cc[VMIN] = 4;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  EXPECT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+  EXPECT_EQ(tcgetattr(fd, &t), 0);  // what the driver kept of them
+  return t;
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc) &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+TEST_F(SerialTermios, ThePortGetsItsOwnSettingsBackWhenLetGo) {
+  struct Case {
+    const char* how;
+    std::function<void(std::unique_ptr<SerialDevice>&)> letGo;
+  };
+  const Case cases[] = {
+      {"close", [](std::unique_ptr<SerialDevice>& d) { d->close(); }},
+      {"destroyed while open", [](std::unique_ptr<SerialDevice>& d) { d.reset(); }},
+  };
+  TermiosPortTable table(clock_, config());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    int probe = ::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(probe, 0);
+    const termios before = giveOwnSettings(probe);
+    lines_.calls.clear();
+
+    auto device = table.openPort(1, buffer_);
+    termios during{};
+    ASSERT_EQ(tcgetattr(probe, &during), 0);
+    EXPECT_EQ(during.c_lflag & ICANON, 0u) << "the line was not made raw";
+    device->write("\xFE\xFE\x28\x02\x03\xFD");
+    c.letGo(device);
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(probe, &after), 0);
+    EXPECT_TRUE(sameSettings(before, after)) << "the port keeps the program's settings";
+    ASSERT_EQ(lines_.calls.size(), 2u);
+    EXPECT_FALSE(lines_.calls[1].raised);
+    EXPECT_FALSE(lines_.calls[1].canonicalAtCall) << "settings put back before DTR and RTS fell";
+    ::close(probe);
+  }
+}
+
+// What a crash leaves of the serial line: the clean-up after the device's own compares the settings
+// of the port with those it had before the open.
+struct SettingsProbe {
+  int fd = -1;
+  termios before{};
+} settingsProbe;
+
+void reportSettings(void*) {
+  termios now{};
+  const bool back =
+      tcgetattr(settingsProbe.fd, &now) == 0 && sameSettings(now, settingsProbe.before);
+  const char* text = back ? "[serial settings back]" : "[serial settings left raw]";
+  [[maybe_unused]] ssize_t n = ::write(2, text, std::char_traits<char>::length(text));
+}
+
+class SerialCrash : public SerialTermios, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SerialCrash, PutsTheLineBackAndDiesOfTheSignal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const int sig = GetParam();
+  EXPECT_EXIT(
+      {
+        settingsProbe.fd = ::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        settingsProbe.before = giveOwnSettings(settingsProbe.fd);
+        installSignalHandlers();
+        TermiosPortTable table(clock_, config());
+        auto device = table.openPort(1, buffer_);
+        addEmergencyCleanup(reportSettings, nullptr);
+        raise(sig);
+        std::exit(0);
+      },
+      testing::KilledBySignal(sig), "^\\[serial settings back\\]$");
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashSignals, SerialCrash, testing::Values(SIGSEGV, SIGABRT),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// ---- where a port is
+
+TEST_F(SerialTermios, EachPortIsTheLocalEntryElseAFallbackWithAUartElseNone) {
+  std::ofstream(folder_ + "/ttyS1-stand-in").put('x');
+  struct Case {
+    const char* what;
+    bool com2Link;  // a COM2 link (dangling) in the folder
+    std::string fallback2;
+    bool fallbackIsUart;
+    std::string device2;  // "": error 68 naming COM2
+  };
+  const std::string standIn = folder_ + "/ttyS1-stand-in";
+  const Case cases[] = {
+      {"local link first", true, standIn, true, folder_ + "/COM2"},
+      {"fallback with a UART", false, standIn, true, standIn},
+      {"fallback with no UART", false, standIn, false, ""},
+      {"no fallback", false, "", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.com2Link) fs::create_symlink(folder_ + "/ttyUSB9", folder_ + "/COM2");
+    TermiosPortConfig config = this->config();
+    config.fallback2 = c.fallback2;
+    std::vector<std::string> asked;
+    config.hasUart = [&](const std::string& path) {
+      asked.push_back(path);
+      return c.fallbackIsUart;
+    };
+    TermiosPortTable table(clock_, config);
+    EXPECT_EQ(table.devicePath(1), folder_ + "/COM1");
+    if (c.device2.empty()) {
+      expectUnavailable([&] { table.devicePath(2); }, "COM2");
+      expectUnavailable([&] { table.openPort(2, buffer_); }, "COM2");
+    } else {
+      EXPECT_EQ(table.devicePath(2), c.device2);
+    }
+    // Only a fallback is checked for a UART, and only when there is no local entry.
+    EXPECT_EQ(asked, c.com2Link || c.fallback2.empty() ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{standIn});
+    fs::remove(folder_ + "/COM2");
+  }
+  for (int port : {0, 3}) {
+    TermiosPortTable table(clock_, config());
+    expectUnavailable([&] { table.openPort(port, buffer_); }, "COM" + std::to_string(port));
+  }
+}
+
+TEST_F(SerialTermios, AFallbackThatIsNoUartIsNotUsed) {
+  // Many machines have a /dev/ttyS0 with no hardware behind it; a pty is a tty that is no UART.
+  PseudoTerminal notUart;
+  std::ofstream(folder_ + "/file").put('x');
+  for (const std::string& path : {notUart.slavePath(), folder_ + "/file", folder_ + "/none"})
+    EXPECT_FALSE(uartPresent(path)) << path;
+
+  fs::remove(folder_ + "/COM1");
+  TermiosPortConfig c = config();
+  c.fallback1 = notUart.slavePath();
+  TermiosPortTable table(clock_, c);
+  expectUnavailable([&] { table.openPort(1, buffer_); }, "COM1");
+}
+
+TEST_F(SerialTermios, ALinkThatGoesAwayIsAnAbsentPortNotTheFallback) {
+  PseudoTerminal fallback;
+  TermiosPortConfig c = config();
+  c.fallback1 = fallback.slavePath();
+  c.hasUart = [](const std::string&) { return true; };
+  TermiosPortTable table(clock_, c);
+  fs::remove(folder_ + "/COM1");
+  expectUnavailable([&] { table.openPort(1, buffer_); }, folder_ + "/COM1 is not there");
+}
+
+TEST_F(SerialTermiosRealTime, ARestartDecidesThePortsAgain) {
+  TermiosPortTable table(clock_, config());
+  SerialChannel channel(table, pollPoint_);
+  const char* com2 = "COM2:1200,N,8,1,CS,DS";
+  expectUnavailable([&] { channel.open(com2); }, "COM2");
+  PseudoTerminal second;
+  second.linkAt(folder_ + "/COM2");
+  expectUnavailable([&] { channel.open(com2); }, "COM2");  // decided when the table was made
+  channel.decidePorts();
+  channel.open(com2);
+  EXPECT_EQ(channel.port(), 2);
+  channel.close();
 }
 
 }  // namespace

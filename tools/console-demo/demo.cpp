@@ -1,16 +1,11 @@
 // Draws a known page on the real terminal and shows the text of every key pressed, so the
 // terminal front-end can be seen and checked end to end. ESC or Q ends it.
 
-#include <cstdio>
-#include <exception>
 #include <string>
 
 #include "platform/console.h"
-#include "platform/linux/bell_tone.h"
-#include "platform/linux/linux_clock.h"
-#include "platform/linux/poll_sleeper.h"
-#include "platform/linux/process_signals.h"
-#include "platform/linux/terminal_screen.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/process_exit.h"
 
 namespace orvex {
 namespace {
@@ -110,25 +105,20 @@ void showKey(Console& console, const std::string& key) {
   console.print(keyText(key));
 }
 
-int run() {
-  LinuxClock clock;
-  PollSleeper sleeper(clock);
-  PollPoint pollPoint(clock, sleeper);
-  TerminalScreen screen(clock);
-  BellTone bell(screen);
-  Console console(pollPoint, screen, bell, clock);
-  screen.show(console.video());
-  pollPoint.addSource(screen);
-  sleeper.addPreSleepHook([&screen] { screen.flush(); });
-
+RunOutcome run() {
+  // The demo never opens a serial port, so it does not probe the machine's own for a UART.
+  TermiosPortConfig ports;
+  ports.fallback1 = ports.fallback2 = "";
+  LinuxPlatform platform(ports);
+  Console& console = platform.console;
   drawPage(console);
   for (;;) {
     const std::string key = console.inkey();
     if (key.empty()) {
-      pollPoint.wait(kNoDeadline);
+      platform.pollPoint.wait(kNoDeadline);
       continue;
     }
-    if (key == "\x1b" || upperCase(key) == "Q") return 0;
+    if (key == "\x1b" || upperCase(key) == "Q") return {0, {}};
     if (upperCase(key) == "B") console.tone(2500, 1);
     showKey(console, key);
   }
@@ -137,15 +127,4 @@ int run() {
 }  // namespace
 }  // namespace orvex
 
-int main() {
-  int signal = 0;
-  try {
-    return orvex::run();
-  } catch (const orvex::TerminationRequested& request) {
-    signal = request.signal();  // the terminal is back to normal by now
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "console-demo: %s\n", e.what());
-    return 1;
-  }
-  orvex::exitForSignal(signal);
-}
+int main() { return orvex::runToExit("console-demo", orvex::run); }

@@ -22,6 +22,23 @@ int PollSleeper::timeoutMs(double now, double wake) {
   return static_cast<int>(ms);
 }
 
+short PollSleeper::pollEventsFor(short wanted) {
+  short events = 0;
+  if (wanted & readiness::Readable) events |= POLLIN;
+  if (wanted & readiness::Writable) events |= POLLOUT;
+  return events;
+}
+
+short PollSleeper::readinessOf(short revents) {
+  short ready = 0;
+  if (revents & POLLIN) ready |= readiness::Readable;
+  if (revents & POLLOUT) ready |= readiness::Writable;
+  if (revents & POLLHUP) ready |= readiness::HungUp;
+  if (revents & POLLERR) ready |= readiness::Failed;
+  if (revents & POLLNVAL) ready |= readiness::Invalid;
+  return ready;
+}
+
 void PollSleeper::sleep(std::vector<WakeSource*>& sources, double deadline, bool) {
   std::vector<pollfd> fds;
   std::vector<short> revents(sources.size(), 0);
@@ -33,19 +50,23 @@ void PollSleeper::sleep(std::vector<WakeSource*>& sources, double deadline, bool
     fds.clear();
     for (WakeSource* source : sources) {
       wake = std::min(wake, source->nextDeadline());
-      fds.push_back({source->descriptor(), source->pollEvents(), 0});  // -1 is passed over
+      // poll() passes over a descriptor of -1.
+      fds.push_back({source->descriptor(), pollEventsFor(source->pollEvents()), 0});
     }
     const int signalFd = signalWakeDescriptor();
     fds.push_back({signalFd, POLLIN, 0});
 
     const int ready = ::poll(fds.data(), fds.size(), timeoutMs(clock_.now(), wake));
     if (ready < 0) {
-      if (errno == EINTR) continue;  // a signal: its byte is in the pipe, or it was not ours
+      if (errno == EINTR) {
+        throwIfTerminationRequested();
+        continue;  // another signal (a window-size change): its byte is in the pipe
+      }
       throw std::system_error(errno, std::generic_category(), "poll");
     }
     bool sourceReady = false;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      revents[i] = fds[i].revents;
+      revents[i] = readinessOf(fds[i].revents);
       sourceReady = sourceReady || revents[i] != 0;
     }
     if (fds.back().revents != 0) {

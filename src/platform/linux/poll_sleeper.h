@@ -16,8 +16,13 @@ class PollSleeper : public Sleeper {
 
   void addPreSleepHook(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
 
-  // Raises TerminationRequested when SIGINT, SIGTERM or SIGHUP arrived (before or while asleep).
+  // Raises TerminationRequested when SIGINT, SIGQUIT, SIGTERM or SIGHUP arrived (before or while
+  // asleep).
   void sleep(std::vector<WakeSource*>& sources, double deadline, bool forKey) override;
+
+  // The readiness bits of poll_point.h as poll() events, and poll()'s answer back as readiness.
+  static short pollEventsFor(short wanted);
+  static short readinessOf(short revents);
 
   // Milliseconds for poll() to wait from `now` until `wake`: -1 for no end, never below 0, and
   // rounded up so the wake-up never comes before the deadline.

@@ -37,7 +37,7 @@ static_assert(std::atomic<void*>::is_always_lock_free);
 // The crash handlers run here, so a stack overflow can still restore the terminal.
 alignas(16) char alternateStack[64 * 1024];
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kTerminationSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void wake() {
@@ -104,7 +104,9 @@ void installSignalHandlers() {
     stack.ss_size = sizeof alternateStack;
     stackSet = sigaltstack(&stack, nullptr) == 0;
   }
-  for (int sig : kTerminationSignals) handle(sig, onTermination, SA_RESTART);
+  // No SA_RESTART: a call that may wait for ever (the open of a FIFO, a read of a stalled
+  // device) fails with EINTR, so the request to end is seen at once and not after the call.
+  for (int sig : kTerminationSignals) handle(sig, onTermination, 0);
   for (int sig : kCrashSignals) handle(sig, onCrash, SA_ONSTACK);
   handle(SIGWINCH, onResize, SA_RESTART);
 }

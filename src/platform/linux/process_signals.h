@@ -1,8 +1,11 @@
 #pragma once
-// Signals of the whole process. Termination signals (SIGINT, SIGTERM, SIGHUP) only set a flag and
-// wake the poll sleeper through a self-pipe, so the program unwinds through its destructors and
-// the terminal and the serial port are put back in order. Crash signals put the terminal back
-// with async-signal-safe calls, run the emergency clean-ups, and then let the default action run.
+// Signals of the whole process. Termination signals (SIGINT, SIGQUIT, SIGTERM, SIGHUP) only set a
+// flag and wake the poll sleeper through a self-pipe, so the program unwinds through its
+// destructors and the terminal and the serial port are put back in order; they also cut short a
+// system call that waits (EINTR), and whoever sees EINTR calls throwIfTerminationRequested().
+// Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) put the terminal back with
+// async-signal-safe calls, run the emergency clean-ups (the serial line), and then let the
+// default action run.
 
 #include <stdexcept>
 #include <string_view>

@@ -245,7 +245,9 @@ void TerminalScreen::readInput() {
   const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
   if (n > 0) {
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), clock_.now());
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+  } else if (n < 0 && errno == EINTR) {
+    throwIfTerminationRequested();
+  } else if (n == 0 || errno != EAGAIN) {
     inputOpen_ = false;  // the terminal is gone: stop polling it rather than spin on it
   }
 }
@@ -269,9 +271,10 @@ std::optional<std::string> TerminalScreen::takeKey() {
 }
 
 void TerminalScreen::service(short revents) {
-  if (revents & POLLNVAL)
+  using namespace readiness;
+  if (revents & Invalid)
     inputOpen_ = false;
-  else if (revents & (POLLIN | POLLHUP | POLLERR))
+  else if (revents & (Readable | HungUp | Failed))
     readInput();
   decoder_.flush(clock_.now());
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,19 +13,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <fstream>
 
 #include "platform/error.h"
+#include "platform/linux/process_signals.h"
 
 namespace orvex {
 
 namespace {
-
-double monotonicNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 speed_t speedCode(int baud) {
   switch (baud) {
@@ -64,7 +58,33 @@ std::string describe(const std::string& path) {
   return path;
 }
 
+// The port type the kernel's table gives the tty at `path` (PORT_UNKNOWN is 0); -1 when it cannot
+// be read.
+int sysfsPortType(const std::string& path) {
+  std::string device = describe(path);
+  std::string name = device.substr(device.rfind('/') + 1);
+  std::ifstream file("/sys/class/tty/" + name + "/type");
+  int type = -1;
+  if (!(file >> type)) return -1;
+  return type;
+}
+
 }  // namespace
+
+bool uartPresent(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    // In use: there is a port. Not ours to open: the kernel's table still says what is behind it,
+    // and if that cannot be read either, the open of the port will tell the operator why.
+    if (errno == EBUSY) return true;
+    if (errno == EACCES || errno == EPERM) return sysfsPortType(path) != PORT_UNKNOWN;
+    return false;  // not there, or no hardware (ENXIO, EIO)
+  }
+  serial_struct info{};
+  bool uart = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+  ::close(fd);
+  return uart;
+}
 
 bool ModemLines::set(int fd, bool raised) {
   int bits = TIOCM_DTR | TIOCM_RTS;
@@ -120,8 +140,14 @@ void MarkedInput::feed(std::string_view bytes, ReceiveBuffer& buffer) {
 
 TermiosDevice::TermiosDevice(std::string portName, const std::string& path,
                              const SerialOptions& line, ReceiveBuffer& buffer,
-                             ModemLines& modemLines)
-    : portName_(std::move(portName)), baud_(line.baud), buffer_(buffer), modemLines_(modemLines) {
+                             ModemLines& modemLines, Clock& clock)
+    : portName_(std::move(portName)),
+      baud_(line.baud),
+      bitsPerByte_(1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits),
+      buffer_(buffer),
+      modemLines_(modemLines),
+      clock_(clock),
+      saved_(std::make_unique<termios>()) {
   auto unavailable = [&](const std::string& why) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -146,8 +172,9 @@ TermiosDevice::TermiosDevice(std::string portName, const std::string& path,
     if (err == EWOULDBLOCK) throw unavailable(what + " is in use by another program");
     throw unavailable(what + ": " + std::strerror(err));
   }
-  termios t{};
-  if (tcgetattr(fd_, &t) != 0) throw unavailable(describe(path) + " is not a serial port");
+  if (tcgetattr(fd_, saved_.get()) != 0)
+    throw unavailable(describe(path) + " is not a serial port");
+  termios t = *saved_;
   ioctl(fd_, TIOCEXCL);
 
   cfmakeraw(&t);
@@ -188,25 +215,27 @@ TermiosDevice::TermiosDevice(std::string portName, const std::string& path,
   } else {
     countsOverruns_ = false;  // ptys and some USB adapters keep no counters
   }
+  serial_struct info{};
+  if (ioctl(fd_, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN)
+    fifoBytes_ = std::max(info.xmit_fifo_size, 1);
   modemLines_.set(fd_, true);  // fails on a pty, which has no modem lines
+  cleanupSlot_ = addEmergencyCleanup(emergencyLetGo, this);
 }
 
 TermiosDevice::~TermiosDevice() {
-  if (fd_ < 0) return;
-  modemLines_.set(fd_, false);
-  tcflush(fd_, TCIOFLUSH);
-  release();
+  if (fd_ >= 0) letGo(true);
 }
 
 short TermiosDevice::pollEvents() const {
-  return static_cast<short>(POLLIN | (outbound_.empty() ? 0 : POLLOUT));
+  return static_cast<short>(readiness::Readable | (outbound_.empty() ? 0 : readiness::Writable));
 }
 
 void TermiosDevice::service(short revents) {
+  using namespace readiness;
   if (fd_ < 0) return;
-  if (revents & (POLLIN | POLLHUP | POLLERR)) pump();
-  if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose();
-  if (fd_ >= 0 && (revents & POLLOUT)) flushOutbound();
+  if (revents & (Readable | HungUp | Failed)) pump();
+  if (fd_ >= 0 && (revents & (HungUp | Failed | Invalid))) lose();
+  if (fd_ >= 0 && (revents & Writable)) flushOutbound();
 }
 
 void TermiosDevice::write(std::string_view bytes) {
@@ -222,7 +251,7 @@ void TermiosDevice::flushOutbound() {
     if (n > 0) {
       outbound_.erase(0, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
-      continue;
+      throwIfTerminationRequested();
     } else if (n < 0 && errno == EAGAIN) {
       return;  // the rest goes when poll reports room
     } else {
@@ -251,7 +280,7 @@ void TermiosDevice::pump() {
       checkOverruns();
       input_.feed(std::string_view(chunk, static_cast<std::size_t>(n)), buffer_);
     } else if (n < 0 && errno == EINTR) {
-      continue;
+      throwIfTerminationRequested();
     } else if (n < 0 && errno == EAGAIN) {
       return;
     } else {
@@ -268,69 +297,95 @@ void TermiosDevice::lose() {
 }
 
 void TermiosDevice::release() {
+  removeEmergencyCleanup(cleanupSlot_);
+  cleanupSlot_ = -1;
   ioctl(fd_, TIOCNXCL);  // else a pty kept open elsewhere stays closed to other users
   ::close(fd_);          // drops the flock too
   fd_ = -1;
 }
 
-void TermiosDevice::close() {
-  if (fd_ < 0) return;
-  int pending = 0;
-  if (ioctl(fd_, TIOCOUTQ, &pending) != 0) pending = 0;
-  // Ten bits a byte on the line, and a second to spare.
-  double bytesPerSecond = std::max(baud_ / 10.0, 1.0);
-  double deadline = monotonicNow() + (outbound_.size() + pending) / bytesPerSecond + 1.0;
-
-  while (fd_ >= 0 && !outbound_.empty()) {
-    double left = deadline - monotonicNow();
-    if (left <= 0) break;
-    pollfd p{fd_, POLLOUT, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left * 1000) + 1);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) lose();
-    if (ready > 0) flushOutbound();
-  }
-  // The kernel's own queue: wait for it to empty rather than block in tcdrain() without a bound.
-  while (fd_ >= 0) {
-    int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) break;
-    double left = deadline - monotonicNow();
-    if (left <= 0) break;
-    timespec pause{0, static_cast<long>(std::min(left, 0.01) * 1e9)};
-    nanosleep(&pause, nullptr);
-  }
-  if (fd_ < 0) return;
+void TermiosDevice::letGo(bool dropOutput) {
   modemLines_.set(fd_, false);
-  // Unread input is dropped. Output is dropped only if still stuck after the bound, as it would
-  // hold up close(): on a pty the flush would also discard what the far end has not read yet.
-  int stuck = 0;
-  bool outputStuck = ioctl(fd_, TIOCOUTQ, &stuck) == 0 && stuck > 0;
-  tcflush(fd_, outputStuck ? TCIOFLUSH : TCIFLUSH);
   outbound_.clear();
+  // Unread input is dropped. Output is dropped only when asked or when it is stuck: on a UART the
+  // kernel's close would wait for it, but on a pty the flush would also throw away what the far
+  // end has not read yet.
+  int queued = 0;
+  if (!dropOutput) dropOutput = ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0;
+  tcflush(fd_, dropOutput ? TCIOFLUSH : TCIFLUSH);
+  tcsetattr(fd_, TCSANOW, saved_.get());
   release();
+}
+
+void TermiosDevice::close() {
+  // The channel has waited for the written bytes; whatever is left now is not going to go. No
+  // tcdrain() here: it waits without a bound, and a UART in raw mode with no flow control has
+  // sent its queue by the time the wait at the poll point is over.
+  if (fd_ >= 0) letGo(false);
+}
+
+double TermiosDevice::writtenBytesGoneAt() const {
+  if (fd_ < 0) return 0;
+  int inKernel = 0;
+  if (ioctl(fd_, TIOCOUTQ, &inKernel) != 0 || inKernel < 0) inKernel = 0;
+  // The kernel does not count what sits in the UART's own FIFO; allow for it while it sends.
+  int inUart = 0;
+  unsigned int status = 0;
+  if (fifoBytes_ > 0 &&
+      (inKernel > 0 || (ioctl(fd_, TIOCSERGETLSR, &status) == 0 && !(status & TIOCSER_TEMT))))
+    inUart = fifoBytes_;
+  const double bits = static_cast<double>(outbound_.size() + inKernel + inUart) * bitsPerByte_;
+  return clock_.now() + bits / std::max(baud_, 1);
+}
+
+// On the crash path: async-signal-safe calls only, and the descriptor is left to the exit.
+void TermiosDevice::emergencyLetGo(void* context) {
+  auto* device = static_cast<TermiosDevice*>(context);
+  const int fd = device->fd_;
+  if (fd < 0) return;
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIC, &lines);
+  tcflush(fd, TCIOFLUSH);  // else the exit's close would wait for the output
+  tcsetattr(fd, TCSANOW, device->saved_.get());
+  ioctl(fd, TIOCNXCL);
 }
 
 // ---- table
 
-TermiosPortTable::TermiosPortTable(TermiosPortConfig config) : config_(std::move(config)) {}
+TermiosPortTable::TermiosPortTable(Clock& clock, TermiosPortConfig config)
+    : clock_(clock), config_(std::move(config)) {
+  decide();
+}
+
+void TermiosPortTable::decide() {
+  for (int port : {1, 2}) {
+    std::string local = config_.folder + "/COM" + std::to_string(port);
+    const std::string& fallback = port == 1 ? config_.fallback1 : config_.fallback2;
+    struct stat st {};
+    // lstat: a link to an adapter that is unplugged still names the port the operator chose.
+    if (lstat(local.c_str(), &st) == 0) {
+      devices_[port] = local;
+    } else if (!fallback.empty() &&
+               (config_.hasUart ? config_.hasUart(fallback) : uartPresent(fallback))) {
+      devices_[port] = fallback;
+    } else {
+      devices_[port].clear();
+    }
+  }
+}
 
 std::string TermiosPortTable::devicePath(int port) const {
   std::string name = "COM" + std::to_string(port);
-  if (port != 1 && port != 2) throw PlatformError(errnum::DeviceUnavailable, name);
-  std::string local = config_.folder + "/" + name;
-  struct stat st {};
-  // lstat: a link to an adapter that is unplugged still names the port the operator chose.
-  if (lstat(local.c_str(), &st) == 0) return local;
-  const std::string& fallback = port == 1 ? config_.fallback1 : config_.fallback2;
-  if (!fallback.empty() && stat(fallback.c_str(), &st) == 0) return fallback;
-  throw PlatformError(errnum::DeviceUnavailable, name);
+  if ((port != 1 && port != 2) || devices_[port].empty())
+    throw PlatformError(errnum::DeviceUnavailable, name);
+  return devices_[port];
 }
 
 std::unique_ptr<SerialDevice> TermiosPortTable::openPort(int port, ReceiveBuffer& buffer) {
   std::string path = devicePath(port);
   ModemLines& lines = config_.modemLines ? *config_.modemLines : realLines_;
   return std::make_unique<TermiosDevice>("COM" + std::to_string(port), path, config_.line, buffer,
-                                         lines);
+                                         lines, clock_);
 }
 
 }  // namespace orvex

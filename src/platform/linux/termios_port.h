@@ -1,13 +1,25 @@
 #pragma once
 // The serial ports on Linux: termios devices in raw mode, reached as ./COM1 and ./COM2 (a symlink
-// to /dev/ttyUSB0, a pty, ...) or else the PC's own /dev/ttyS0 and /dev/ttyS1.
+// to /dev/ttyUSB0, a pty, ...) or else the PC's own /dev/ttyS0 and /dev/ttyS1 when a UART is
+// behind them.
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/serial.h"
 
+struct termios;
+
 namespace orvex {
+
+// Whether the serial driver knows a UART at `path` (TIOCGSERIAL gives a port type). A pty, a plain
+// file, a missing device and the /dev/ttyS0 of a machine with no port behind it (PORT_UNKNOWN)
+// have none.
+bool uartPresent(const std::string& path);
 
 // Raising and lowering DTR and RTS; apart from the device so a test can see the calls made, since
 // a pseudo-terminal has no modem lines to look at.
@@ -33,13 +45,16 @@ class MarkedInput {
 };
 
 // One open port. The descriptor is non-blocking; bytes the kernel does not take at once wait in
-// an outbound queue that service() empties when the poll point reports room.
+// an outbound queue that service() empties when the poll point reports room. The settings the
+// port had before the open are kept and put back when it is let go, by close(), by the
+// destructor, or by the crash path (an emergency clean-up).
 class TermiosDevice : public SerialDevice {
  public:
-  // `portName` ("COM1") names the port in errors; `path` is what gets opened. Raises 68.
+  // `portName` ("COM1") names the port in errors; `path` is what gets opened; `clock` is the
+  // poll point's, for writtenBytesGoneAt(). Raises 68.
   TermiosDevice(std::string portName, const std::string& path, const SerialOptions& line,
-                ReceiveBuffer& buffer, ModemLines& modemLines);
-  ~TermiosDevice() override;  // releases the port at once, without waiting for output
+                ReceiveBuffer& buffer, ModemLines& modemLines, Clock& clock);
+  ~TermiosDevice() override;  // lets the port go at once, dropping output not yet sent
   TermiosDevice(const TermiosDevice&) = delete;
   TermiosDevice& operator=(const TermiosDevice&) = delete;
 
@@ -49,7 +64,11 @@ class TermiosDevice : public SerialDevice {
 
   void write(std::string_view bytes) override;
   void pump() override;
+  // Does not wait: the channel waits at the poll point until writtenBytesGoneAt() first. Lowers
+  // DTR and RTS, drops unread input (and output still stuck), puts the port's settings back.
   void close() override;
+  // Now plus the line time of the outbound queue, the kernel's queue and a busy transmitter.
+  double writtenBytesGoneAt() const override;
 
   std::size_t queuedBytes() const { return outbound_.size(); }
 
@@ -57,13 +76,20 @@ class TermiosDevice : public SerialDevice {
   void flushOutbound();
   void checkOverruns();
   void lose();
+  void letGo(bool dropOutput);
   void release();
+  static void emergencyLetGo(void* device);
 
   std::string portName_;
   int fd_ = -1;
   int baud_;
+  int bitsPerByte_;  // start, data, parity and stop bits
   ReceiveBuffer& buffer_;
   ModemLines& modemLines_;
+  Clock& clock_;
+  std::unique_ptr<termios> saved_;  // the port's settings before the open
+  int fifoBytes_ = 0;               // the UART's transmit FIFO; 0 when the driver tells none
+  int cleanupSlot_ = -1;
   MarkedInput input_;
   std::string outbound_;
   bool lost_ = false;
@@ -77,19 +103,29 @@ struct TermiosPortConfig {
   std::string fallback2 = "/dev/ttyS1";
   SerialOptions line;                // speed and framing; the channel always asks for 1200,N,8,1
   ModemLines* modemLines = nullptr;  // nullptr: the real ioctls
+  // Whether a fallback has a UART behind it; empty: uartPresent().
+  std::function<bool(const std::string&)> hasUart;
 };
 
 class TermiosPortTable : public SerialPortTable {
  public:
-  explicit TermiosPortTable(TermiosPortConfig config = {});
+  // Decides at once which device each port stands for.
+  explicit TermiosPortTable(Clock& clock, TermiosPortConfig config = {});
 
+  // Decide (again) which device COM1 and COM2 stand for: folder/COMn when there is such an
+  // entry (a dangling link too, so an unplugged adapter is reported rather than replaced), else
+  // the fallback when a UART is behind it, else none. Until the next decide() a port keeps its
+  // device: if the link goes, the port is absent; it never moves to the fallback.
+  void decide() override;
   std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override;
-  // The device file port 1 or 2 would open; raises 68 when there is none.
+  // The device file port 1 or 2 opens; raises 68 when there is none.
   std::string devicePath(int port) const;
 
  private:
+  Clock& clock_;
   TermiosPortConfig config_;
   ModemLines realLines_;
+  std::array<std::string, 3> devices_;  // by port number; "" when the port has none
 };
 
 }  // namespace orvex

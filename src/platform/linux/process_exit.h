@@ -1,0 +1,21 @@
+#pragma once
+// The outer frame of a program on Linux: every way out of its body becomes an exit status. The
+// body owns the platform, so by the time anything is printed the terminal has been given back.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvex {
+
+struct RunOutcome {
+  int status = 0;
+  std::string message;  // for standard error; "" for none
+};
+
+// Runs `body` and returns the status to exit with: the body's own, its message printed on
+// standard error as "name: message"; for a failure thrown out of it, 1 and a one-line message.
+// A termination signal (TerminationRequested) ends the process by that signal instead.
+int runToExit(std::string_view name, const std::function<RunOutcome()>& body);
+
+}  // namespace orvex
