@@ -49,7 +49,9 @@ void Program::startUp() {
       }
       mainLoop();
     } catch (const RestartFromSettings&) {
-      // The setup dialog has saved new settings: take them up from the reading of the file.
+      // The setup dialog has saved new settings: take them up from the reading of the file, on
+      // the devices the port names stand for now.
+      services.devices.decidePorts();
     }
   }
 }

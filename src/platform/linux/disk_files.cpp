@@ -12,6 +12,7 @@
 
 #include "platform/error.h"
 #include "platform/linux/file_errors.h"
+#include "platform/linux/process_signals.h"
 
 namespace orvex {
 
@@ -145,7 +146,10 @@ void removeOldTemporaries(const std::string& path) {
 void writeAll(int fd, std::string_view bytes, const std::string& name) {
   for (std::size_t done = 0; done < bytes.size();) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      throwIfTerminationRequested();  // a signal that asks the program to end ends the save
+      continue;
+    }
     if (n < 0) raise(errno, name);
     done += static_cast<std::size_t>(n);
   }
@@ -164,7 +168,9 @@ std::string DiskFiles::readFile(const std::string& name) {
       content.append(chunk, static_cast<std::size_t>(n));
     } else if (n == 0) {
       break;
-    } else if (errno != EINTR) {
+    } else if (errno == EINTR) {
+      throwIfTerminationRequested();
+    } else {
       raise(errno, name);
     }
   }
