@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,10 +40,10 @@ struct Panel {
     s.tones.tones.clear();
   }
 
-  // Keys taken from `after` seconds past the last start, which becomes the new start unless
-  // told otherwise; runs the program until it waits for more.
+  // Keys taken `after` seconds past the last start or the present, whichever is later; that
+  // moment becomes the new start. Runs the program until it waits for more.
   void press(std::string_view keys, double after = 1.0) {
-    start += after;
+    start = std::max(start, s.clock.now()) + after;
     s.keys.type(keys, start);
     s.run();
   }
