@@ -81,7 +81,8 @@ TEST_F(MemoryCommands, UpAndDownWrapAndReadBackOnlyOnAMemorySource) {
       want.push_back({kReadFrequency});
       want.push_back({kReadMode});
     }
-    std::string what = std::string(c.key) + " from " + std::to_string(c.selected) + " on " + c.source;
+    std::string what =
+        std::string(c.key) + " from " + std::to_string(c.selected) + " on " + c.source;
     t.expectFrames(want, what);
     EXPECT_EQ(t.status().sourceText, c.source) << what;
     EXPECT_EQ(t.status().selectedMemory, std::stoi(c.channel)) << what;
