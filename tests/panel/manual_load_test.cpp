@@ -61,6 +61,8 @@ TEST_F(ManualLoad, RefusedChannelsRepeatTheProposalBelowTheOldLines) {
 }
 
 TEST_F(ManualLoad, FrequenciesOutsideTheLimitsAndKeysOutsideTheMenuAreRefused) {
+  radio.model.options().silent = true;  // nothing comes back to wake the program
+  s.com1().setEcho(false);
   press("L1\r99.9\r");
   EXPECT_EQ(toneHertz(), (std::vector<double>{kKeyBeep, kErrorTone}));
   EXPECT_EQ(s.row(20), padded("FREQUENCY (KHz)? "));
@@ -83,6 +85,7 @@ TEST_F(ManualLoad, FrequenciesOutsideTheLimitsAndKeysOutsideTheMenuAreRefused) {
                 {"FE FE 28 02 05 00 00 10 00 FD", 3.2},
                 {"FE FE 28 02 06 03 FD", 3.4},
                 {"FE FE 28 02 09 FD", 3.6}});
+  EXPECT_NEAR(s.clock.now() - start, 3.6, 1e-6) << "no pause after the write frame";
   EXPECT_EQ(s.row(20), padded("NEXT MEMORY 2 ")) << "back at the channel prompt, not out of L";
 }
 
