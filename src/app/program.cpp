@@ -4,12 +4,25 @@
 
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
+#include "panel/front_panel.h"
 
 namespace orvex {
 
 Program::Program(Platform& platform) : services(platform), civ(services) {
   setCommand('R', [this] { civ.requestStatus(); });
   setCommand('E', [this] { confirmExit(); });
+  // Front-panel commands (panel/).
+  setCommand('F', [this] { frequencyEntry(services, civ); });
+  setCommand('M', [this] { modeEntry(services, civ); });
+  setCommand('S', [this] { memoryChannelEntry(services, civ); });
+  setCommand('U', [this] { memoryUp(services, civ); });
+  setCommand('D', [this] { memoryDown(services, civ); });
+  setCommand('W', [this] { memoryWrite(services, civ); });
+  setCommand('I', [this] { memoryToVfo(services, civ); });
+  setCommand('L', [this] { manualLoad(services, civ); });
+  setCommand('V', [this] { vfoSelect(services, civ); });
+  setCommand('#', [this] { disableStatusChecking(services); });
+  setCommand('&', [this] { enableStatusChecking(services, civ); });
 }
 
 void Program::setCommand(char key, std::function<void()> command) {

@@ -1,0 +1,48 @@
+#pragma once
+// The main screen's commands that work the radio directly: frequency and mode entry, the memory
+// channels, the VFO choice and the switch for status checking. Each runs in the main screen's
+// window and returns to the main loop.
+
+#include "civ/civ_link.h"
+#include "core/services.h"
+
+namespace orvex {
+
+// F: ask for a frequency in kHz and set it.
+void frequencyEntry(Services& services, CivLink& civ);
+// M: pick one of the six modes from a menu and set it.
+void modeEntry(Services& services, CivLink& civ);
+
+// S: select a memory channel by number and put the radio into memory mode.
+void memoryChannelEntry(Services& services, CivLink& civ);
+// U, D: step the selected channel by one, wrapping between 26 and 1.
+void memoryUp(Services& services, CivLink& civ);
+void memoryDown(Services& services, CivLink& civ);
+// W: write the VFO into the selected channel.
+void memoryWrite(Services& services, CivLink& civ);
+// I: copy the selected channel to the VFO.
+void memoryToVfo(Services& services, CivLink& civ);
+// L: load channels one after another from the keyboard.
+void manualLoad(Services& services, CivLink& civ);
+
+// V: choose VFO A or VFO B.
+void vfoSelect(Services& services, CivLink& civ);
+// #, &: stop and resume reading the radio's frequency and mode back.
+void disableStatusChecking(Services& services);
+void enableStatusChecking(Services& services, CivLink& civ);
+
+// What the frequency prompts accept, in kHz; both limits included.
+inline constexpr double kLowestKHz = 100;
+inline constexpr double kHighestKHz = 29999.99;
+// In the precision the value is held in, so that a single-precision 29999.99 still passes.
+template <class Real>
+bool frequencyInRange(Real kHz) {
+  return kHz >= static_cast<Real>(kLowestKHz) && kHz <= static_cast<Real>(kHighestKHz);
+}
+
+// The window cleared and an empty line printed: a prompt then stands on the window's second row.
+void freshPrompt(Console& console);
+// The mode menu of M and L in a cleared window, its three lines on rows 20, 22 and 24.
+void showModeMenu(Console& console);
+
+}  // namespace orvex

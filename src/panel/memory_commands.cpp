@@ -1,0 +1,133 @@
+#include <string>
+
+#include "panel/front_panel.h"
+#include "platform/number_form.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr int kChannels = 26;
+
+bool channelInRange(double n) { return n >= 1 && n <= kChannels; }
+
+// A channel number typed with a fraction selects the nearest whole channel, halves to even.
+int wholeChannel(double n) { return static_cast<int>(roundHalfEven(n)); }
+
+// The channel after or before the selected one, wrapping between 26 and 1; with none selected
+// yet, up gives 1 and down gives 26.
+void stepMemory(Services& services, CivLink& civ, int step) {
+  FlagRaised stepping(services.flags.memoryStepActive);
+  int n = wholeChannel(services.status.selectedMemory) + step;
+  if (n > kChannels) n = 1;
+  if (n < 1) n = kChannels;
+  civ.selectMemory(n);
+  // On a VFO the radio's frequency has not changed, so there is nothing to read back.
+  if (services.status.sourceText == "MEMORY ") civ.requestStatus();
+}
+
+// L's channel prompt below the proposal; the lines follow any earlier ones, refused answers
+// included. Returns the channel accepted, or 0 when the operator ends the loading.
+int askLoadChannel(Services& services) {
+  Console& console = services.console;
+  int proposal = wholeChannel(services.status.selectedMemory) + 1;
+  if (proposal > kChannels) proposal = 1;
+  for (;;) {
+    console.printLine();
+    console.print("NEXT MEMORY");
+    console.printNumber(proposal);
+    console.printLine();
+    console.printLine();
+    double x = console.inputNumber("MEMORY #");
+    if (x == 0) return 0;
+    if (channelInRange(x)) return wholeChannel(x);
+    services.errorTone();
+  }
+}
+
+// L's frequency prompt: the text as typed, once its value is in range.
+std::string askLoadFrequency(Services& services) {
+  Console& console = services.console;
+  for (;;) {
+    freshPrompt(console);
+    std::string f = console.inputText("FREQUENCY (KHz)");
+    if (frequencyInRange(valueOfText(f))) return f;
+    services.errorTone();
+  }
+}
+
+// One pass of L. Once a channel is accepted the frequency and a mode must be given and the
+// channel is written; false when the operator ended the loading at the channel prompt.
+bool loadOneChannel(Services& services, CivLink& civ) {
+  Console& console = services.console;
+  RadioStatus& status = services.status;
+  console.clearWindow();
+  int x = askLoadChannel(services);
+  if (x == 0) return false;
+  status.selectedMemory = static_cast<float>(x);
+  std::string f = askLoadFrequency(services);
+  if (status.statusCheckingDisabled) status.frequencyText = f + " KHz";
+  showModeMenu(console);
+  char key = services.waitForKeyIn(modeLetters);
+  services.keyBeep();
+  civ.selectMemory(x);
+  civ.waitSeconds(0.2);
+  civ.setFrequency(f);
+  civ.waitSeconds(0.2);
+  civ.setMode(civ.modeFromLetter(key));
+  civ.waitSeconds(0.2);
+  memoryWrite(services, civ);
+  return true;
+}
+
+}  // namespace
+
+void memoryChannelEntry(Services& services, CivLink& civ) {
+  services.routine([&] {
+    Console& console = services.console;
+    double n;
+    for (;;) {
+      freshPrompt(console);
+      std::string text = console.inputText("MEMORY CHANNEL");
+      if (text.empty()) return;
+      services.keyBeep();
+      n = valueOfText(text);
+      if (channelInRange(n)) break;
+      services.errorTone();
+    }
+    civ.selectMemory(wholeChannel(n));
+  });
+}
+
+void memoryUp(Services& services, CivLink& civ) {
+  services.routine([&] { stepMemory(services, civ, +1); });
+}
+
+void memoryDown(Services& services, CivLink& civ) {
+  services.routine([&] { stepMemory(services, civ, -1); });
+}
+
+void memoryWrite(Services& services, CivLink& civ) {
+  services.routine([&] { civ.sendFrame(0x09); });
+}
+
+void memoryToVfo(Services& services, CivLink& civ) {
+  services.routine([&] {
+    civ.sendFrame(0x0A);
+    civ.requestStatus();
+  });
+}
+
+void manualLoad(Services& services, CivLink& civ) {
+  services.routine([&] {
+    {
+      // Raised for the whole loop, sending included: the setters then send their frames alone.
+      FlagRaised loading(services.flags.manualLoadActive);
+      while (loadOneChannel(services, civ)) {
+      }
+    }
+    civ.requestStatus();
+  });
+}
+
+}  // namespace orvex

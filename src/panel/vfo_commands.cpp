@@ -1,0 +1,43 @@
+#include <array>
+#include <cstdint>
+
+#include "panel/front_panel.h"
+
+namespace orvex {
+
+void vfoSelect(Services& services, CivLink& civ) {
+  services.routine([&] {
+    Console& console = services.console;
+    std::string key;
+    do {
+      freshPrompt(console);
+      console.printLine(" VFO-(A)  OR  VFO-(B)");
+      key = upperCase(services.waitForKey());
+      if (key == std::string(1, kEnter)) return;
+    } while (key != "A" && key != "B");
+    services.keyBeep();
+    bool a = key == "A";
+    services.status.sourceText = a ? "VFO 'A '" : "VFO 'B '";
+    std::array<std::uint8_t, 1> vfo{static_cast<std::uint8_t>(a ? 0x00 : 0x01)};
+    civ.sendFrame(0x07, vfo);
+    civ.requestStatus();
+  });
+}
+
+void disableStatusChecking(Services& services) {
+  services.routine([&] {
+    RadioStatus& status = services.status;
+    status.statusCheckingDisabled = true;
+    status.frequencyText = "";
+    status.modeText = "";
+  });
+}
+
+void enableStatusChecking(Services& services, CivLink& civ) {
+  services.routine([&] {
+    services.status.statusCheckingDisabled = false;
+    civ.requestStatus();
+  });
+}
+
+}  // namespace orvex

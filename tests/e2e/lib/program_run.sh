@@ -1,0 +1,109 @@
+# Shared by the end-to-end scripts that run the program itself in tmux against the simulated
+# radio: the built files, the scratch folder and tmux server, clean-up, the radio on a
+# pseudo-terminal and the program in its own session. The caller sets `e2e_name` and passes its
+# BUILD_DIR and SOURCE_DIR arguments on.
+
+build_dir=$(cd "${1:?build dir}" && pwd)
+source_dir=$(cd "${2:?source dir}" && pwd)
+program=$build_dir/orvex
+sim=$build_dir/tools/radio/orvex-radio
+for f in "$program" "$sim"; do
+  [ -x "$f" ] || { echo "FAIL: $f not built"; exit 1; }
+done
+for f in ORVEX.PIF ORVEX.DIR SC1CLUM.SCR SC2CLUM.SCR SC1MLUM.SCR SC2MLUM.SCR; do
+  [ -f "$build_dir/data/$f" ] || { echo "FAIL: $build_dir/data/$f missing"; exit 1; }
+done
+
+work=$(mktemp -d)
+socket=orvex-$e2e_name-$$
+unset TMUX
+export LC_ALL=C.UTF-8
+term=screen-256color
+infocmp "$term" >/dev/null 2>&1 || term=xterm-256color
+ticks_per_second=$(getconf CLK_TCK)
+
+sim_pids=()
+program_pids=()
+. "$(dirname "${BASH_SOURCE[0]}")/tmux.sh"
+cleanup() {
+  local pid
+  for pid in "${program_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${sim_pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  tmx kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+tmux_setup "$term"
+
+# Wait up to 10 s until row $1, from column $2, begins with a fixed text.
+wait_for_at() {
+  local r=$1 c=$2 text=$3 i line
+  for ((i = 0; i < 100; i++)); do
+    line=$(row "$r")
+    [ "${line:c-1:${#text}}" = "$text" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# expect_at ROW COLUMN TEXT: the pane holds TEXT there now.
+expect_at() {
+  local line
+  line=$(row "$1")
+  [ "${line:$2-1:${#3}}" = "$3" ] || fail "row $1, column $2: wanted '$3', row is '$line'"
+}
+
+start_sim() { # LINK [options...]: the simulated radio, its port linked at LINK
+  local link=$1
+  shift
+  "$sim" --link "$link" "$@" </dev/null >>"$work/sim.out" 2>&1 &
+  sim_pid=$!
+  sim_pids+=("$sim_pid")
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -L "$link" ] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: orvex-radio made no link at $link"
+  cat "$work/sim.out"
+  exit 1
+}
+
+# A folder holding the shipped files, as the program finds them in its current folder.
+make_folder() {
+  mkdir -p "$1"
+  cp "$build_dir"/data/* "$1"/
+}
+
+# Start the program in its own session in folder $2. The script around it records the exit
+# status, stderr and the terminal modes afterwards from a non-interactive shell that puts nothing
+# back itself, then stays so the pane can be looked at.
+start_program() {
+  case_name=$1
+  local dir=$2
+  rm -f "$dir/orvex.pid"
+  cat >"$work/$case_name.sh" <<RUN
+cd "$dir" || exit 99
+ulimit -c 0
+sh -c 'echo \$\$ > orvex.pid; exec "\$1"' sh "$program" 2>err.txt
+status=\$?
+echo "EXIT:\$status" > status.txt
+echo "EXIT=\$status"
+echo "MODES:\$(stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|isig)' | tr '\n' ' ')"
+exec sleep 600
+RUN
+  tmx new-session -d -s "$case_name" -x 80 -y 25 -e LC_ALL=C.UTF-8 -e TERM="$term" \
+    "sh $work/$case_name.sh"
+  program_pid=
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -s "$dir/orvex.pid" ] && { program_pid=$(cat "$dir/orvex.pid"); break; }
+    sleep 0.1
+  done
+  [ -n "$program_pid" ] && program_pids+=("$program_pid")
+}
+
