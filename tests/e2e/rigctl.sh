@@ -17,22 +17,7 @@ if [[ ! -x "$sim" ]]; then
   exit 1
 fi
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [[ -n "$sim_pid" ]]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib/sim_run.sh"
 
 port="$work/COM1"
 "$sim" --link "$port" --log "$work/frames.log" --state "$work/state.txt" \
