@@ -94,6 +94,9 @@ for _ in $(seq 20); do
   grep -qxF "vfo A 7075000 CW 1" "$work/state.txt" && break
   sleep 0.1
 done
+# The radio's broadcast of the new frequency takes 10 bytes at 1200 baud (83 ms); a session
+# opened before it is over talks over it, as on a real bus.
+sleep 0.3
 expect "dial turned" "7075000" f
 
 # Every frequency the controller set in VFO mode went out in the 4-byte form.

@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
   constexpr double kNever = std::numeric_limits<double>::infinity();
   double nextDial = config.unsolicited > 0 ? config.unsolicited : kNever;
   radio::Bus bus;
+  bus.setEcho(config.echo);
   std::size_t logged = 0;
 
   auto turnDial = [&](std::int64_t step) {
@@ -198,12 +199,11 @@ int main(int argc, char** argv) {
     if (fds[0].revents & POLLIN) {
       std::uint8_t buf[512];
       ssize_t n = ::read(master, buf, sizeof buf);
-      double heard = now();
-      for (ssize_t i = 0; i < n; ++i) {
-        if (config.echo) bus.echo(buf[i], heard);
-        model.hear(buf[i], heard);
+      if (n > 0) {
+        for (const auto& b : bus.carry(radio::Bytes(buf, buf + n), now()))
+          model.hear(b.value, b.time);
+        settle(false);
       }
-      settle(false);
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
       // No slave side for the moment; wait for it without spinning.
       ::poll(nullptr, 0, 50);
