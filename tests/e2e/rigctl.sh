@@ -17,22 +17,7 @@ if [[ ! -x "$sim" ]]; then
   exit 1
 fi
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [[ -n "$sim_pid" ]]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib/sim_run.sh"
 
 port="$work/COM1"
 "$sim" --link "$port" --log "$work/frames.log" --state "$work/state.txt" \
@@ -109,6 +94,9 @@ for _ in $(seq 20); do
   grep -qxF "vfo A 7075000 CW 1" "$work/state.txt" && break
   sleep 0.1
 done
+# The radio's broadcast of the new frequency takes 10 bytes at 1200 baud (83 ms); a session
+# opened before it is over talks over it, as on a real bus.
+sleep 0.3
 expect "dial turned" "7075000" f
 
 # Every frequency the controller set in VFO mode went out in the 4-byte form.

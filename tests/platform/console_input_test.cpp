@@ -150,7 +150,11 @@ TEST(SplitReply, ItemsByKind) {
       {"1", {N, N}, std::nullopt},
       {"12x", {N}, std::nullopt},
       {"\"5\"", {N}, std::nullopt},
+      // After a closing quote only blanks may stand before the comma or the end.
       {"\"a\"b", {T}, std::nullopt},
+      {"\"AB\" X,1", {T, N}, std::nullopt},
+      {"\"AB\" \t,1", {T, N}, V{std::string("AB"), 1.0}},
+      {"\"AB\"  ", {T}, V{std::string("AB")}},
       {"1e999", {N}, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(splitReply(c.reply, c.kinds), c.values) << c.reply;

@@ -80,6 +80,24 @@ TEST_F(ConsolePrint, ScrollingStaysInsideTheWindow) {
   EXPECT_EQ(console.row(), 25);
 }
 
+TEST_F(ConsolePrint, WindowAboveTheLastScreenRowScrollsAtItsOwnLastRow) {
+  for (int r = 1; r <= 25; ++r) {
+    console.locate(r, 1);
+    console.print("SCREEN " + std::to_string(r));
+  }
+  console.setWindow(5, 10);
+  for (int line = 1; line <= 6; ++line) console.printLine("WINDOW LINE " + std::to_string(line));
+  // The sixth line end came on row 10: the window scrolled and the cursor stayed on row 10.
+  EXPECT_EQ(console.row(), 10);
+  EXPECT_EQ(console.column(), 1);
+  for (int r = 5; r <= 9; ++r) EXPECT_EQ(row(r), "WINDOW LINE " + std::to_string(r - 3));
+  EXPECT_EQ(row(10), "");
+  for (int r : {1, 2, 3, 4}) EXPECT_EQ(row(r), "SCREEN " + std::to_string(r));
+  for (int r = 11; r <= 25; ++r) EXPECT_EQ(row(r), "SCREEN " + std::to_string(r));
+  console.print("NEXT");
+  EXPECT_EQ(row(10), "NEXT");
+}
+
 TEST_F(ConsolePrint, ClearWindowBlanksOnlyTheWindowInTheCurrentColours) {
   for (int r = 1; r <= 25; ++r) {
     console.locate(r, 1);

@@ -35,6 +35,7 @@ TEST(NumberForm, PrintsLikeTheOldSinglePrecisionPrint) {
       {1e7f, " 1E+07 "},
       {-1e7f, "-1E+07 "},
       {12345678, " 1.234568E+07 "},
+      {16777215, " 1.677722E+07 "},  // an eighth digit of exactly 5 rounds up
       {1e8f, " 1E+08 "},
       {1e20f, " 1E+20 "},
       {0.0001f, " .0001 "},

@@ -30,13 +30,17 @@ TEST_F(Events, HandlerRunsAtThePollPointAfterNewBytesAndOnlyWhileOn) {
     runs.push_back(vp.clock.now());
     vp.serial.read(vp.serial.bytesWaiting());
   });
-  line().transmit("ab", 0.0);  // while off: raises nothing, now or later
+  line().transmit("ab", 0.0);  // while off: raises nothing at the poll points meanwhile
   waitUntil(0.5);
   EXPECT_TRUE(runs.empty());
+  // Bytes that came while off and that no poll point has looked at yet raise nothing either.
+  line().transmit("cd", 0.5);
+  vp.clock.advanceTo(0.8);
   vp.serial.receiveOn(1);
   waitUntil(1.0);
   EXPECT_TRUE(runs.empty()) << "bytes that came while off raise no event when it is turned on";
-  line().transmit("c", 1.0);
+  EXPECT_EQ(vp.serial.bytesWaiting(), 4);
+  line().transmit("e", 1.0);
   waitUntil(2.0);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_DOUBLE_EQ(runs[0], 1.0 + 1.0 / 120) << "at the first poll point after the byte";

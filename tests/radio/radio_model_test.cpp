@@ -339,6 +339,49 @@ TEST(Bus, EchoInterleavesByTime) {
   EXPECT_EQ(got[2].value, 0xFD);
 }
 
+// A whole frame handed over at once still crosses the line one byte after another, as at 1200
+// baud: the echo comes back and the radio hears each byte only as it completes.
+TEST(Bus, CarriesTheStationsBytesOneEveryByteTime) {
+  Bus bus;
+  const Bytes frame = fromHex("FE FE 28 02 03 FD");
+  auto carried = bus.carry(frame, 1.0);
+  ASSERT_EQ(carried.size(), frame.size());
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    EXPECT_EQ(carried[i].value, frame[i]);
+    EXPECT_NEAR(carried[i].time, 1.0 + static_cast<double>(i + 1) * kByteTime, 1e-12) << i;
+  }
+  // Handed over while the frame is still going out, the next bytes follow it.
+  auto next = bus.carry({0xAA}, 1.01);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_NEAR(next[0].time, 1.0 + 7 * kByteTime, 1e-12);
+
+  EXPECT_NEAR(bus.nextArrival(), 1.0 + kByteTime, 1e-12);
+  auto echoed = bus.takeUntil(1.0 + 3.5 * kByteTime);
+  ASSERT_EQ(echoed.size(), 3u);
+  EXPECT_EQ(hex({echoed[0].value, echoed[1].value, echoed[2].value}), "FE FE 28");
+  auto rest = bus.takeUntil(2.0);
+  ASSERT_EQ(rest.size(), 4u);
+  EXPECT_EQ(rest.back().value, 0xAA);
+  EXPECT_NEAR(rest.back().time, 1.0 + 7 * kByteTime, 1e-12);
+
+  // On a quiet line the bytes start when handed over.
+  EXPECT_NEAR(bus.carry({0x01}, 5.0).front().time, 5.0 + kByteTime, 1e-12);
+}
+
+TEST(Bus, WithoutEchoTheRadioStillHearsTheBytesAsTheyComplete) {
+  Bus bus;
+  bus.setEcho(false);
+  RadioModel model;
+  for (const TimedByte& b : bus.carry(fromHex("FE FE 28 02 03 FD"), 1.0))
+    model.hear(b.value, b.time);
+  EXPECT_TRUE(bus.idle());
+  ASSERT_EQ(model.log().size(), 1u);
+  EXPECT_NEAR(model.log()[0].time, 1.0 + 6 * kByteTime, 1e-12);
+  auto reply = model.takeTransmissions();
+  ASSERT_EQ(reply.size(), 1u);
+  EXPECT_NEAR(reply[0].earliest, 1.0 + 6 * kByteTime + model.options().replyDelay, 1e-12);
+}
+
 TEST(Describe, ListsStateAndFilledChannels) {
   RadioModel model;
   model.setChannel(7, Setting{7050000, 0, 1});

@@ -344,6 +344,18 @@ void Bus::echo(std::uint8_t byte, double time) {
   echo_.insert(at, {time, byte});
 }
 
+std::vector<TimedByte> Bus::carry(const Bytes& bytes, double time) {
+  std::vector<TimedByte> carried;
+  double done = std::max(time, stationLineFreeAt_);
+  for (auto byte : bytes) {
+    done += byteTime_;
+    carried.push_back({done, byte});
+    if (echoOn_) echo(byte, done);
+  }
+  stationLineFreeAt_ = done;
+  return carried;
+}
+
 double Bus::nextArrival() const {
   double next = std::numeric_limits<double>::infinity();
   if (!radio_.empty()) next = radio_.front().time;

@@ -138,7 +138,7 @@ std::string describe(const RadioModel& radio);
 
 // The line between the radio and one other station, which hears everything on it: the radio's
 // transmissions paced one byte every byteTime, in order, each waiting for the one before; and the
-// station's own bytes heard back as sent (the bus echo).
+// station's own bytes, paced the same way, heard back as they complete (the bus echo).
 struct TimedByte {
   double time = 0;  // when the byte has fully arrived
   std::uint8_t value = 0;
@@ -150,6 +150,12 @@ class Bus {
 
   void send(const Transmission& transmission);
   void echo(std::uint8_t byte, double time);
+  // The station's bytes, handed over together at `time` (a pseudo-terminal gives a whole frame in
+  // one read), as they cross the line: one every byteTime, after the station's bytes before them.
+  // Each comes back with the time it is complete, when the radio hears it; with the echo on, the
+  // station hears it back then too.
+  std::vector<TimedByte> carry(const Bytes& bytes, double time);
+  void setEcho(bool on) { echoOn_ = on; }
 
   // When the next byte is complete; +infinity with nothing on the way.
   double nextArrival() const;
@@ -159,8 +165,10 @@ class Bus {
 
  private:
   double byteTime_;
-  double lineFreeAt_ = 0;
-  std::deque<TimedByte> radio_;  // scheduled as sent, already in time order
+  bool echoOn_ = true;
+  double lineFreeAt_ = 0;         // when the radio's last byte is done
+  double stationLineFreeAt_ = 0;  // when the station's last byte is done
+  std::deque<TimedByte> radio_;   // scheduled as sent, already in time order
   std::deque<TimedByte> echo_;
 };
 

@@ -23,6 +23,7 @@
 
 #include "platform/linux/pseudo_terminal.h"
 #include "radio/model/radio_model.h"
+#include "radio/model/sim_options.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ const char kUsage[] =
     "  --link PATH          symlink the port at PATH (else its path is printed)\n"
     "  --log FILE           write every frame heard, with its time\n"
     "  --state FILE         keep the radio's state in FILE, rewritten on every change\n"
-    "  --freq HZ            VFO A frequency (default 14250500)\n"
+    "  --freq HZ            VFO A frequency, 0 to 99999999 (default 14250500)\n"
     "  --mode NAME          VFO A mode: LSB USB AM CW RTTY FM (default USB)\n"
     "  --vfo-b HZ[,MODE]    VFO B contents\n"
-    "  --mem N=HZ[,MODE]    fill memory channel N (repeatable)\n"
-    "  --address HEX        CI-V address (default 28)\n"
+    "  --mem N=HZ[,MODE]    fill memory channel N, 1 to 26 (repeatable)\n"
+    "  --address HEX        CI-V address, 01 to DF (default 28)\n"
     "  --five-byte          5-byte frequency replies\n"
     "  --no-filter          mode replies without the filter byte\n"
     "  --delay SECONDS      reply delay after a frame's end (default 0.01)\n"
@@ -44,39 +45,9 @@ const char kUsage[] =
     "  --no-echo            do not send the controller's bytes back to it\n"
     "  --split [SECONDS]    pause inside every reply frame (default 0.1)\n"
     "  --garbage            noise bytes ahead of every reply\n"
-    "  --unsolicited SECONDS  turn the dial 1 kHz up every SECONDS (transceive broadcast)\n";
-
-[[noreturn]] void usage(const std::string& problem) {
-  std::cerr << "orvex-radio: " << problem << "\n" << kUsage;
-  std::exit(2);
-}
-
-double toSeconds(const std::string& text, const char* option) {
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !(v >= 0))
-    usage(std::string("bad value for ") + option);
-  return v;
-}
-
-std::uint64_t toHz(const std::string& text, const char* option) {
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0') usage(std::string("bad frequency for ") + option);
-  return v;
-}
-
-// "HZ" or "HZ,MODE"
-radio::Setting toSetting(const std::string& text, const char* option, radio::Setting base) {
-  auto comma = text.find(',');
-  base.hz = toHz(text.substr(0, comma), option);
-  if (comma != std::string::npos) {
-    auto mode = radio::modeFromName(text.substr(comma + 1));
-    if (!mode) usage(std::string("bad mode for ") + option);
-    base.mode = *mode;
-  }
-  return base;
-}
+    "  --unsolicited SECONDS  turn the dial 1 kHz up every SECONDS, 0.1 or more (transceive\n"
+    "                       broadcast)\n"
+    "SECONDS are 0 to 3600; a bad value ends the run with status 2.\n";
 
 double monotonicNow() {
   timespec ts{};
@@ -117,75 +88,6 @@ std::string hexBytes(const radio::Bytes& bytes) {
   return out;
 }
 
-struct Config {
-  std::string link, logPath, statePath;
-  bool echo = true;
-  double unsolicited = 0;
-  radio::RadioOptions options;
-  radio::Setting vfoA{14250500, 1, 1};
-  std::optional<radio::Setting> vfoB;
-  std::vector<std::pair<int, radio::Setting>> memories;
-};
-
-Config parse(int argc, char** argv) {
-  Config c;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) usage(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--link") {
-      c.link = value();
-    } else if (arg == "--log") {
-      c.logPath = value();
-    } else if (arg == "--state") {
-      c.statePath = value();
-    } else if (arg == "--freq") {
-      c.vfoA.hz = toHz(value(), "--freq");
-    } else if (arg == "--mode") {
-      auto mode = radio::modeFromName(value());
-      if (!mode) usage("bad mode for --mode");
-      c.vfoA.mode = *mode;
-    } else if (arg == "--vfo-b") {
-      c.vfoB = toSetting(value(), "--vfo-b", radio::Setting{7050000, 0, 1});
-    } else if (arg == "--mem") {
-      std::string v = value();
-      auto eq = v.find('=');
-      int n = eq == std::string::npos ? 0 : std::atoi(v.substr(0, eq).c_str());
-      if (n < 1 || n > radio::kChannels) usage("bad channel for --mem");
-      c.memories.emplace_back(n, toSetting(v.substr(eq + 1), "--mem", radio::Setting{}));
-    } else if (arg == "--address") {
-      c.options.address = static_cast<std::uint8_t>(std::strtoul(value().c_str(), nullptr, 16));
-    } else if (arg == "--five-byte") {
-      c.options.frequencyBytes = 5;
-    } else if (arg == "--no-filter") {
-      c.options.modeFilterByte = false;
-    } else if (arg == "--delay") {
-      c.options.replyDelay = toSeconds(value(), "--delay");
-    } else if (arg == "--late") {
-      c.options.lateBy = toSeconds(value(), "--late");
-    } else if (arg == "--silent") {
-      c.options.silent = true;
-    } else if (arg == "--no-echo") {
-      c.echo = false;
-    } else if (arg == "--split") {
-      c.options.splitGap = 0.1;
-      if (i + 1 < argc && argv[i + 1][0] != '-') c.options.splitGap = toSeconds(value(), "--split");
-    } else if (arg == "--garbage") {
-      c.options.garbage = {0x00, 0x55, radio::kJammer, 0x13};
-    } else if (arg == "--unsolicited") {
-      c.unsolicited = toSeconds(value(), "--unsolicited");
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else {
-      usage("unknown option " + arg);
-    }
-  }
-  return c;
-}
-
 void writeState(const std::string& path, const radio::RadioModel& model) {
   if (path.empty()) return;
   // Written aside and renamed, so a reader never sees half a file.
@@ -200,8 +102,18 @@ void writeState(const std::string& path, const radio::RadioModel& model) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Config config = parse(argc, argv);
-  radio::RadioModel model(config.options);
+  radio::SimOptions config;
+  try {
+    config = radio::parseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const radio::OptionError& e) {
+    std::cerr << "orvex-radio: " << e.what() << "\n" << kUsage;
+    return 2;
+  }
+  if (config.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  radio::RadioModel model(config.radio);
   model.vfo(radio::Vfo::A) = config.vfoA;
   if (config.vfoB) model.vfo(radio::Vfo::B) = *config.vfoB;
   for (auto& [n, setting] : config.memories) model.setChannel(n, setting);
@@ -234,6 +146,7 @@ int main(int argc, char** argv) {
   constexpr double kNever = std::numeric_limits<double>::infinity();
   double nextDial = config.unsolicited > 0 ? config.unsolicited : kNever;
   radio::Bus bus;
+  bus.setEcho(config.echo);
   std::size_t logged = 0;
 
   auto turnDial = [&](std::int64_t step) {
@@ -286,12 +199,11 @@ int main(int argc, char** argv) {
     if (fds[0].revents & POLLIN) {
       std::uint8_t buf[512];
       ssize_t n = ::read(master, buf, sizeof buf);
-      double heard = now();
-      for (ssize_t i = 0; i < n; ++i) {
-        if (config.echo) bus.echo(buf[i], heard);
-        model.hear(buf[i], heard);
+      if (n > 0) {
+        for (const auto& b : bus.carry(radio::Bytes(buf, buf + n), now()))
+          model.hear(b.value, b.time);
+        settle(false);
       }
-      settle(false);
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
       // No slave side for the moment; wait for it without spinning.
       ::poll(nullptr, 0, 50);

@@ -1,0 +1,135 @@
+#include "radio/model/sim_options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace radio {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(SimOptions, MalformedValuesAreRefusedNamingTheOption) {
+  const Args refused[] = {
+      {"--freq", "-5"},
+      {"--freq", ""},
+      {"--freq", "14250k"},
+      {"--freq", " 14250500"},
+      {"--freq", "+5"},
+      {"--freq", "1.5"},
+      {"--freq", "100000000"},
+      {"--freq", "18446744073709551616"},
+      {"--freq"},
+      {"--address", "zz"},
+      {"--address", ""},
+      {"--address", "0"},
+      {"--address", "0x00"},
+      {"--address", "E0"},
+      {"--address", "FE"},
+      {"--address", "100"},
+      {"--address", "28h"},
+      {"--address", "-28"},
+      {"--address", "0x"},
+      {"--mode", "USBX"},
+      {"--vfo-b", "7050000,XX"},
+      {"--vfo-b", "7050000,"},
+      {"--vfo-b", "-1,LSB"},
+      {"--mem", "0=7000000"},
+      {"--mem", "27=7000000"},
+      {"--mem", "3x=7000000"},
+      {"--mem", "=7000000"},
+      {"--mem", "7000000"},
+      {"--mem", "3=abc"},
+      {"--mem", "3=7000000,ZZ"},
+      {"--delay", "-0.1"},
+      {"--delay", "nan"},
+      {"--delay", "inf"},
+      {"--delay", "1s"},
+      {"--delay", ""},
+      {"--delay", "3601"},
+      {"--late", "x"},
+      {"--split", ""},
+      {"--unsolicited", "0.01"},
+      {"--unsolicited", "-1"},
+      {"--link", ""},
+      {"--bogus"},
+  };
+  for (const Args& args : refused) {
+    std::string shown = args[0] + (args.size() > 1 ? " '" + args[1] + "'" : "");
+    try {
+      parseSimOptions(args);
+      ADD_FAILURE() << shown << " was taken";
+    } catch (const OptionError& e) {
+      EXPECT_NE(std::string(e.what()).find(args[0]), std::string::npos) << e.what();
+    }
+  }
+}
+
+struct AcceptedCase {
+  Args args;
+  std::function<void(const SimOptions&)> check;
+};
+
+TEST(SimOptions, WellFormedValuesUpToTheirLimits) {
+  const AcceptedCase cases[] = {
+      {{},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.vfoA, (Setting{14250500, 1, 1}));
+         EXPECT_EQ(o.radio.address, kDefaultAddress);
+         EXPECT_TRUE(o.echo);
+         EXPECT_FALSE(o.help);
+       }},
+      {{"--freq", "0"}, [](const SimOptions& o) { EXPECT_EQ(o.vfoA.hz, 0u); }},
+      {{"--freq", "99999999"}, [](const SimOptions& o) { EXPECT_EQ(o.vfoA.hz, 99999999u); }},
+      {{"--freq", "007050000"}, [](const SimOptions& o) { EXPECT_EQ(o.vfoA.hz, 7050000u); }},
+      {{"--address", "01"}, [](const SimOptions& o) { EXPECT_EQ(o.radio.address, 0x01); }},
+      {{"--address", "0xDF"}, [](const SimOptions& o) { EXPECT_EQ(o.radio.address, 0xDF); }},
+      {{"--address", "5e"}, [](const SimOptions& o) { EXPECT_EQ(o.radio.address, 0x5E); }},
+      {{"--mode", "cw", "--vfo-b", "3525125"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.vfoA.mode, 3);
+         EXPECT_EQ(o.vfoB, (Setting{3525125, 0, 1}));
+       }},
+      {{"--mem", "26=1830000,rtty", "--mem", "1=0"},
+       [](const SimOptions& o) {
+         ASSERT_EQ(o.memories.size(), 2u);
+         EXPECT_EQ(o.memories[0], (std::pair{26, Setting{1830000, 4, 1}}));
+         EXPECT_EQ(o.memories[1], (std::pair{1, Setting{0, 1, 1}}));
+       }},
+      {{"--delay", "0", "--late", "3600"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.radio.replyDelay, 0);
+         EXPECT_EQ(o.radio.lateBy, 3600);
+       }},
+      {{"--delay", ".5"}, [](const SimOptions& o) { EXPECT_EQ(o.radio.replyDelay, 0.5); }},
+      {{"--split", "--no-echo"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.radio.splitGap, 0.1);
+         EXPECT_FALSE(o.echo);
+       }},
+      {{"--split", "0.3"}, [](const SimOptions& o) { EXPECT_EQ(o.radio.splitGap, 0.3); }},
+      {{"--unsolicited", "0"}, [](const SimOptions& o) { EXPECT_EQ(o.unsolicited, 0); }},
+      {{"--unsolicited", "0.1"}, [](const SimOptions& o) { EXPECT_EQ(o.unsolicited, 0.1); }},
+      {{"--five-byte", "--no-filter", "--silent", "--garbage", "--help"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.radio.frequencyBytes, 5);
+         EXPECT_FALSE(o.radio.modeFilterByte);
+         EXPECT_TRUE(o.radio.silent);
+         EXPECT_FALSE(o.radio.garbage.empty());
+         EXPECT_TRUE(o.help);
+       }},
+  };
+  for (const AcceptedCase& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + c.args.back());
+    try {
+      c.check(parseSimOptions(c.args));
+    } catch (const OptionError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace radio

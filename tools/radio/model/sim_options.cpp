@@ -1,0 +1,134 @@
+#include "radio/model/sim_options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace radio {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& option, const std::string& text, const char* want) {
+  throw OptionError("bad value for " + option + ": '" + text + "' (" + want + ")");
+}
+
+// The whole text as a number of the given base: no blanks, no sign, nothing after it.
+std::optional<std::uint64_t> wholeNumber(const std::string& text, int base) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+std::uint64_t toHz(const std::string& text, const std::string& option) {
+  auto hz = wholeNumber(text, 10);
+  if (!hz || *hz > kHighestHz) refuse(option, text, "hertz, 0 to 99999999");
+  return *hz;
+}
+
+// Hex, with or without 0x in front.
+std::uint8_t toAddress(const std::string& text, const std::string& option) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits.erase(0, 2);
+  auto address = wholeNumber(digits, 16);
+  if (!address || *address < kLowestAddress || *address > kHighestAddress)
+    refuse(option, text, "hex address, 01 to DF");
+  return static_cast<std::uint8_t>(*address);
+}
+
+double toSeconds(const std::string& text, const std::string& option) {
+  double seconds = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, seconds);
+  if (error != std::errc() || stop != end || !std::isfinite(seconds) || seconds < 0 ||
+      seconds > kLongestSeconds)
+    refuse(option, text, "seconds, 0 to 3600");
+  return seconds;
+}
+
+// "HZ" or "HZ,MODE"
+Setting toSetting(const std::string& text, const std::string& option, Setting base) {
+  auto comma = text.find(',');
+  base.hz = toHz(text.substr(0, comma), option);
+  if (comma != std::string::npos) {
+    auto mode = modeFromName(text.substr(comma + 1));
+    if (!mode) refuse(option, text, "HZ or HZ,MODE with MODE one of LSB USB AM CW RTTY FM");
+    base.mode = *mode;
+  }
+  return base;
+}
+
+}  // namespace
+
+SimOptions parseSimOptions(const std::vector<std::string>& args) {
+  SimOptions c;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw OptionError(arg + " needs a value");
+      return args[++i];
+    };
+    auto path = [&]() -> const std::string& {
+      const std::string& text = value();
+      if (text.empty()) refuse(arg, text, "a file name");
+      return text;
+    };
+    if (arg == "--link") {
+      c.link = path();
+    } else if (arg == "--log") {
+      c.logPath = path();
+    } else if (arg == "--state") {
+      c.statePath = path();
+    } else if (arg == "--freq") {
+      c.vfoA.hz = toHz(value(), arg);
+    } else if (arg == "--mode") {
+      const std::string& name = value();
+      auto mode = modeFromName(name);
+      if (!mode) refuse(arg, name, "LSB USB AM CW RTTY FM");
+      c.vfoA.mode = *mode;
+    } else if (arg == "--vfo-b") {
+      c.vfoB = toSetting(value(), arg, Setting{7050000, 0, 1});
+    } else if (arg == "--mem") {
+      const std::string& text = value();
+      auto eq = text.find('=');
+      auto n = eq == std::string::npos ? std::nullopt : wholeNumber(text.substr(0, eq), 10);
+      if (!n || *n < 1 || *n > static_cast<std::uint64_t>(kChannels))
+        refuse(arg, text, "N=HZ[,MODE] with N from 1 to 26");
+      c.memories.emplace_back(static_cast<int>(*n), toSetting(text.substr(eq + 1), arg, Setting{}));
+    } else if (arg == "--address") {
+      c.radio.address = toAddress(value(), arg);
+    } else if (arg == "--five-byte") {
+      c.radio.frequencyBytes = 5;
+    } else if (arg == "--no-filter") {
+      c.radio.modeFilterByte = false;
+    } else if (arg == "--delay") {
+      c.radio.replyDelay = toSeconds(value(), arg);
+    } else if (arg == "--late") {
+      c.radio.lateBy = toSeconds(value(), arg);
+    } else if (arg == "--silent") {
+      c.radio.silent = true;
+    } else if (arg == "--no-echo") {
+      c.echo = false;
+    } else if (arg == "--split") {
+      c.radio.splitGap = 0.1;
+      // The length is optional: a next argument that is not an option is taken for it.
+      if (i + 1 < args.size() && args[i + 1].rfind('-', 0) != 0)
+        c.radio.splitGap = toSeconds(value(), arg);
+    } else if (arg == "--garbage") {
+      c.radio.garbage = {0x00, 0x55, kJammer, 0x13};
+    } else if (arg == "--unsolicited") {
+      const std::string& text = value();
+      c.unsolicited = toSeconds(text, arg);
+      if (c.unsolicited > 0 && c.unsolicited < kShortestDialPeriod)
+        refuse(arg, text, "0 for never, else 0.1 to 3600 seconds");
+    } else if (arg == "--help" || arg == "-h") {
+      c.help = true;
+    } else {
+      throw OptionError("unknown option " + arg);
+    }
+  }
+  return c;
+}
+
+}  // namespace radio
