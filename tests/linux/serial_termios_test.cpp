@@ -356,7 +356,7 @@ std::string queueHalfASecond(SerialChannel& channel, const TermiosDevice& device
   return sent;
 }
 
-TEST_F(SerialTermios, CloseWaitsOnTheGivenClockForTheQueueAtLineSpeed) {
+TEST_F(SerialTermios, CloseWaitsOnTheGivenClockForTheWrittenBytesAtLineSpeed) {
   VirtualClock clock;
   clock.advanceTo(500);
   SteppingSleeper sleeper(clock);
@@ -366,18 +366,18 @@ TEST_F(SerialTermios, CloseWaitsOnTheGivenClockForTheQueueAtLineSpeed) {
   SerialChannel channel(table, pollPoint);
   channel.open("COM1:1200,N,8,1,CS,DS");
   ASSERT_NE(table.last, nullptr);
-  queueHalfASecond(channel, *table.last);
-  const std::size_t queued = table.last->queuedBytes();
-  ASSERT_GT(queued, 0u);
+  const std::size_t written = queueHalfASecond(channel, *table.last).size();
+  ASSERT_GT(table.last->queuedBytes(), 0u);
   sleeper.deadlines.clear();
 
   auto start = Clock::now();
   channel.close();
   EXPECT_LT(secondsSince(start), 0.2) << "the device slept by itself";
-  // Ten bits a byte at 1200 baud; a pty has no kernel queue or transmitter of its own to add.
+  // Ten bits a byte at 1200 baud for every byte written, however fast the pty took them: no
+  // byte leaves a 1200-baud line sooner.
   ASSERT_EQ(sleeper.deadlines.size(), 1u);
-  EXPECT_DOUBLE_EQ(sleeper.deadlines[0], 500 + queued / 120.0);
-  EXPECT_DOUBLE_EQ(clock.now(), 500 + queued / 120.0);
+  EXPECT_NEAR(sleeper.deadlines[0], 500 + written / 120.0, 1e-6);
+  EXPECT_NEAR(clock.now(), 500 + written / 120.0, 1e-6);
   EXPECT_FALSE(channel.isOpen());
 }
 
@@ -387,8 +387,14 @@ class SerialTermiosRealTime : public SerialTermios {
   PollPoint pollPoint_{clock_, sleeper_};
 };
 
+// A fast line, so that the pty's whole buffer is through it in a second or two: close waits for
+// every written byte at the line's speed.
+constexpr int kFastBaud = 115200;
+
 TEST_F(SerialTermiosRealTime, QueuedBytesGoOutWhileCloseWaits) {
-  TermiosPortTable termios(clock_, config());
+  TermiosPortConfig fast = config();
+  fast.line.baud = kFastBaud;
+  TermiosPortTable termios(clock_, fast);
   PeekingTable table(termios);
   SerialChannel channel(table, pollPoint_);
   channel.open("COM1:1200,N,8,1,CS,DS");
@@ -407,13 +413,15 @@ TEST_F(SerialTermiosRealTime, QueuedBytesGoOutWhileCloseWaits) {
 }
 
 TEST_F(SerialTermiosRealTime, CloseGivesUpOnAStuckLineWithinItsBound) {
-  TermiosPortTable termios(clock_, config());
+  TermiosPortConfig fast = config();
+  fast.line.baud = kFastBaud;
+  TermiosPortTable termios(clock_, fast);
   PeekingTable table(termios);
   SerialChannel channel(table, pollPoint_);
   channel.open("COM1:1200,N,8,1,CS,DS");
-  // The master never reads: what is queued cannot go, and the wait ends at line speed's time.
-  queueHalfASecond(channel, *table.last);
-  const double bound = table.last->queuedBytes() / 120.0;
+  // The master never reads: what is queued cannot go, and the wait ends when every written byte
+  // would have been through the line at its speed.
+  const double bound = queueHalfASecond(channel, *table.last).size() * 10.0 / kFastBaud;
 
   auto start = Clock::now();
   channel.close();

@@ -240,6 +240,10 @@ void TermiosDevice::service(short revents) {
 
 void TermiosDevice::write(std::string_view bytes) {
   if (lost_) throw PlatformError(errnum::DeviceIoError, portName_);
+  // The bytes cannot leave faster than the line's speed, however fast the driver takes them (a
+  // USB adapter or a pseudo-terminal takes them at once).
+  lineFreeAt_ = std::max(clock_.now(), lineFreeAt_) +
+                static_cast<double>(bytes.size()) * bitsPerByte_ / std::max(baud_, 1);
   outbound_.append(bytes);
   flushOutbound();
   if (lost_) throw PlatformError(errnum::DeviceIoError, portName_);
@@ -335,7 +339,7 @@ double TermiosDevice::writtenBytesGoneAt() const {
       (inKernel > 0 || (ioctl(fd_, TIOCSERGETLSR, &status) == 0 && !(status & TIOCSER_TEMT))))
     inUart = fifoBytes_;
   const double bits = static_cast<double>(outbound_.size() + inKernel + inUart) * bitsPerByte_;
-  return clock_.now() + bits / std::max(baud_, 1);
+  return std::max(lineFreeAt_, clock_.now() + bits / std::max(baud_, 1));
 }
 
 // On the crash path: async-signal-safe calls only, and the descriptor is left to the exit.

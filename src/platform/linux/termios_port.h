@@ -92,6 +92,7 @@ class TermiosDevice : public SerialDevice {
   int cleanupSlot_ = -1;
   MarkedInput input_;
   std::string outbound_;
+  double lineFreeAt_ = 0;  // when the last written byte is through the line at its speed
   bool lost_ = false;
   bool countsOverruns_ = true;  // until the driver says it keeps no counters
   int overruns_ = 0;
