@@ -4,12 +4,15 @@
 
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
+#include "directory/directory_screen.h"
 
 namespace orvex {
 
 Program::Program(Platform& platform) : services(platform), civ(services) {
   setCommand('R', [this] { civ.requestStatus(); });
   setCommand('E', [this] { confirmExit(); });
+  // directory/: the station directory screen
+  setCommand('T', [this] { DirectoryScreen(services, civ, directory).run(); });
 }
 
 void Program::setCommand(char key, std::function<void()> command) {
