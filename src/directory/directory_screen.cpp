@@ -302,8 +302,8 @@ void DirectoryScreen::scanDirectory() {
         tuneToEntry(j, false);
         const DirectoryEntry& entry = directory_.entry(j);
         clearPromptRow();
-        printOnPromptRow(1, numberForm(static_cast<float>(j)) + "-> " +
-                                entry.name.substr(0, kScanNameLength));
+        printOnPromptRow(
+            1, numberForm(static_cast<float>(j)) + "-> " + entry.name.substr(0, kScanNameLength));
         printOnPromptRow(28, " - " + entry.frequency + " KHz ");
         printOnPromptRow(44, "- " + entry.mode);
         printOnPromptRow(53, "[SPACE]-START/STOP;  X-EXIT");
