@@ -1,0 +1,90 @@
+# Shared by the end-to-end scripts that run the program against the simulated radio. Besides what
+# lib/tmux.sh needs, the caller sets `build_dir`, `program`, `sim` (the two executables) and the
+# arrays `sim_pids` and `program_pids`, which its cleanup ends.
+
+# Wait up to 10 s until row $1, from column $2, begins with a fixed text.
+wait_for_at() {
+  local r=$1 c=$2 text=$3 i line
+  for ((i = 0; i < 100; i++)); do
+    line=$(row "$r")
+    [ "${line:c-1:${#text}}" = "$text" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# expect_at ROW COLUMN TEXT: the pane holds TEXT there now.
+expect_at() {
+  local line
+  line=$(row "$1")
+  [ "${line:$2-1:${#3}}" = "$3" ] || fail "row $1, column $2: wanted '$3', row is '$line'"
+}
+
+start_sim() { # LINK [options...]: the simulated radio, its port linked at LINK
+  local link=$1
+  shift
+  "$sim" --link "$link" "$@" </dev/null >>"$work/sim.out" 2>&1 &
+  sim_pid=$!
+  sim_pids+=("$sim_pid")
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -L "$link" ] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: orvex-radio made no link at $link"
+  cat "$work/sim.out"
+  exit 1
+}
+
+# A folder holding the shipped files, as the program finds them in its current folder.
+make_folder() {
+  mkdir -p "$1"
+  cp "$build_dir"/data/* "$1"/
+}
+
+# Start the program in its own session in folder $2. The script around it records the exit
+# status, stderr and the terminal modes afterwards from a non-interactive shell that puts nothing
+# back itself, then stays so the pane can be looked at.
+start_program() {
+  case_name=$1
+  local dir=$2
+  rm -f "$dir/orvex.pid"
+  cat >"$work/$case_name.sh" <<RUN
+cd "$dir" || exit 99
+ulimit -c 0
+sh -c 'echo \$\$ > orvex.pid; exec "\$1"' sh "$program" 2>err.txt
+status=\$?
+echo "EXIT:\$status" > status.txt
+echo "EXIT=\$status"
+echo "MODES:\$(stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|isig)' | tr '\n' ' ')"
+exec sleep 600
+RUN
+  tmx new-session -d -s "$case_name" -x 80 -y 25 -e LC_ALL=C.UTF-8 -e TERM="$term" \
+    "sh $work/$case_name.sh"
+  program_pid=
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -s "$dir/orvex.pid" ] && { program_pid=$(cat "$dir/orvex.pid"); break; }
+    sleep 0.1
+  done
+  [ -n "$program_pid" ] && program_pids+=("$program_pid")
+}
+
+# After the program has ended: its exit status (exactly $1, or "nonzero") and the terminal back
+# in its normal state.
+check_ended() {
+  local want=$1 dir=$2
+  wait_for "MODES:" 5 || { fail "the program did not end"; return; }
+  local got
+  got=$(sed -n 's/^EXIT://p' "$dir/status.txt")
+  if [ "$want" = nonzero ]; then
+    [ -n "$got" ] && [ "$got" != 0 ] || fail "expected a non-zero exit status, got '$got'"
+  else
+    [ "$got" = "$want" ] || fail "expected exit status $want, got '$got'"
+  fi
+  pane | grep -q "^EXIT=$got *\$" || fail "the shell's output is not on view after the exit"
+  pane | grep -q "MODES:isig icanon echo" || fail "terminal modes not restored: $(pane | grep MODES)"
+  [ "$(tmx display -p -t "$case_name" '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+  [ "$(tmx display -p -t "$case_name" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+}
+
