@@ -34,8 +34,6 @@ class DirectoryScreen {
   void loadMemoryBlock();
   void scanDirectory();
 
-  int pageFirst() const { return pageFirst_; }
-
  private:
   // One reply of the prompt; false when it was Q.
   bool prompt();

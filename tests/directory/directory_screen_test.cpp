@@ -207,7 +207,7 @@ TEST(DirectoryScreen, EditorRefusesAndAccepts) {
     SCOPED_TRACE(c.keys.front());
     Scenario s;
     openDirectory(s, stations(12));
-    s.keys.type("\rE\r");  // to the second page, then the editor
+    s.keys.type("\re\r");  // to the second page, then the editor (lower case)
     for (const std::string& keys : c.keys) {
       if (keys.front() == '\0')
         s.keys.key(keys);
