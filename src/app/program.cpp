@@ -4,6 +4,7 @@
 
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
+#include "directory/directory_screen.h"
 #include "panel/front_panel.h"
 
 namespace orvex {
@@ -23,6 +24,8 @@ Program::Program(Platform& platform) : services(platform), civ(services) {
   setCommand('V', [this] { vfoSelect(services, civ); });
   setCommand('#', [this] { disableStatusChecking(services); });
   setCommand('&', [this] { enableStatusChecking(services, civ); });
+  // directory/: the station directory screen
+  setCommand('T', [this] { DirectoryScreen(services, civ, directory).run(); });
 }
 
 void Program::setCommand(char key, std::function<void()> command) {

@@ -1,12 +1,13 @@
 #pragma once
 // The station directory: the table of named stations and the byte form of its file "ORVEX.DIR".
 
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvex {
 
+// The slots every table has; a file may bring more entries, and the table grows to hold them.
 inline constexpr int kDirectorySlots = 500;
 inline constexpr const char* kDirectoryFile = "ORVEX.DIR";
 
@@ -19,16 +20,27 @@ struct DirectoryEntry {
 };
 
 struct StationDirectory {
-  // Slot k holds entry k; slot 0 is never filled, saved or shown.
-  std::array<DirectoryEntry, kDirectorySlots + 1> entries{};
+  // Slot k holds entry k; slot 0 is never filled, saved or shown. There are always at least
+  // slots 0..500, and at least 0..count.
+  std::vector<DirectoryEntry> entries = std::vector<DirectoryEntry>(kDirectorySlots + 1);
   int count = 0;  // slots 1..count are in use
   bool changed = false;
+
+  // Entry k, the table grown to hold it.
+  DirectoryEntry& slot(int k);
+  // Entry k; an empty entry for a slot the table does not hold.
+  const DirectoryEntry& entry(int k) const;
 };
 
+// Whether a name or frequency text reads back from the file as the same one field: no comma or
+// line-end byte in it, and no double quote or blank at its start.
+bool fileCarries(std::string_view text);
+
 // The table held by the bytes of a directory file. Fields are read one after another, not by line:
-// the count as a number, then name, frequency and mode for each slot 1..count. A count above 500
-// reads the first 500 entries; a count below 1 reads none. Raises PlatformError(InputPastEnd) when
-// the file ends before the last field of the count-th entry.
+// the count as a number, then name, frequency and mode for each slot 1..count. The table grows
+// with the entries read, so a count above 500 keeps every entry; a count below 1 reads none.
+// Raises PlatformError(InputPastEnd) when the file ends before the last field of the count-th
+// entry.
 StationDirectory parseDirectoryFile(std::string_view bytes);
 
 // The file bytes of the table: the count line, then "name,frequency,mode" for slots 1..count, each

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "civ/codes.h"
 #include "platform/error.h"
 
 namespace orvex {
@@ -106,12 +107,77 @@ TEST(DirectoryFile, FullTableOf500EntriesRoundTrips) {
   EXPECT_EQ(directoryFileBytes(directory), file);
 }
 
-TEST(DirectoryFile, CountAbove500ReadsThe500ThatFit) {
-  StationDirectory directory = parseDirectoryFile(" 600 \r\n" + entryLines(600));
-  EXPECT_EQ(directory.count, 500);
-  EXPECT_EQ(directory.entries[500], entry("S500", "500000", "CW"));
-  // Only 500 entries are needed, so a file of 500 lines is complete.
-  EXPECT_EQ(parseDirectoryFile(" 600 \r\n" + entryLines(500)).count, 500);
+TEST(DirectoryFile, CountAbove500KeepsEveryEntryForTheNextSave) {
+  const std::string file = " 600 \r\n" + entryLines(600);
+  StationDirectory directory = parseDirectoryFile(file);
+  EXPECT_EQ(directory.count, 600);
+  EXPECT_EQ(directory.entries.at(600), entry("S600", "600000", "CW"));
+  EXPECT_EQ(directoryFileBytes(directory), file);
+  // 600 entries are wanted, so 500 lines are not enough.
+  EXPECT_EQ(errorNumberOf(" 600 \r\n" + entryLines(500)), errnum::InputPastEnd);
+}
+
+TEST(DirectoryFile, CountFarBeyondTheFileIsInputPastEndNotATableOfThatSize) {
+  for (const char* countLine : {" 1000000000 \r\n", " 1E+30 \r\n", " 2147483648 \r\n"}) {
+    SCOPED_TRACE(countLine);
+    EXPECT_EQ(errorNumberOf(countLine + entryLines(3)), errnum::InputPastEnd);
+  }
+}
+
+TEST(DirectoryFile, EntriesBeyondTheTableReadAsEmpty) {
+  StationDirectory directory;
+  EXPECT_EQ(directory.entry(501), DirectoryEntry{});
+  EXPECT_EQ(directory.entry(-1), DirectoryEntry{});
+  directory.slot(700).name = "FAR";
+  EXPECT_EQ(directory.entry(700).name, "FAR");
+  EXPECT_EQ(directory.entry(699), DirectoryEntry{});
+}
+
+// What the entry editor can store: a name of 1 to 30 characters and a frequency text, each one
+// that fileCarries accepts, a mode name, at any entry up to 481.
+TEST(DirectoryFile, EveryTableTheEditorCanMakeReadsBackTheSame) {
+  const std::string names[] = {"EVENING NET",        "TRAILING  ",     "A\"QUOTE\"", "X",
+                               std::string(30, 'N'), "\xB0\xE9 8-BIT", "SEMI;COLON"};
+  const std::string frequencies[] = {"100", "7040.5", "29999.99", "14070.15 ", "3.5E3", "0100"};
+  StationDirectory directory;
+  int k = 1;
+  for (const std::string& name : names)
+    for (const std::string& frequency : frequencies) {
+      ASSERT_TRUE(fileCarries(name) && fileCarries(frequency)) << name << frequency;
+      directory.slot(k) = entry(name, frequency, std::string(modeNames[k % 6]));
+      k += 3;  // leaving empty entries between
+    }
+  directory.slot(481) = entry("LAST", "1830", "FM");
+  directory.count = 481;
+  StationDirectory back = parseDirectoryFile(directoryFileBytes(directory));
+  EXPECT_EQ(back.count, directory.count);
+  EXPECT_EQ(back.entries, directory.entries);
+}
+
+TEST(DirectoryFile, TextsTheFileCannotCarryAreRefusedBecauseTheyReadBackOtherwise) {
+  const std::string refused[] = {"SMITH, JOHN",
+                                 "\"QUOTED",
+                                 " LEADING",
+                                 ",",
+                                 "7040,5",
+                                 "A\rB",
+                                 "A\nB",
+                                 "A\x1A"
+                                 "B"};
+  for (const std::string& text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(fileCarries(text));
+    StationDirectory directory;
+    directory.slot(1) = entry(text, text, "CW");
+    directory.count = 1;
+    std::string bytes = directoryFileBytes(directory);
+    bool same = false;
+    try {
+      same = parseDirectoryFile(bytes + bytes).entries[1] == directory.entries[1];
+    } catch (const PlatformError&) {
+    }
+    EXPECT_FALSE(same);
+  }
 }
 
 TEST(DirectoryFile, CountIsReadAsANumber) {

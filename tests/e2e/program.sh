@@ -30,23 +30,6 @@ check_idle() {
   fi
 }
 
-# After the program has ended: its exit status (exactly $1, or "nonzero") and the terminal back
-# in its normal state.
-check_ended() {
-  local want=$1 dir=$2
-  wait_for "MODES:" 5 || { fail "the program did not end"; return; }
-  local got
-  got=$(sed -n 's/^EXIT://p' "$dir/status.txt")
-  if [ "$want" = nonzero ]; then
-    [ -n "$got" ] && [ "$got" != 0 ] || fail "expected a non-zero exit status, got '$got'"
-  else
-    [ "$got" = "$want" ] || fail "expected exit status $want, got '$got'"
-  fi
-  pane | grep -q "^EXIT=$got *\$" || fail "the shell's output is not on view after the exit"
-  pane | grep -q "MODES:isig icanon echo" || fail "terminal modes not restored: $(pane | grep MODES)"
-  [ "$(tmx display -p -t "$case_name" '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
-  [ "$(tmx display -p -t "$case_name" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
-}
 
 # Rows 1 to $2 of the pane are the drawn screen image $1 (as its source text shows it).
 check_image() {

@@ -1,0 +1,343 @@
+#include "directory/directory_screen.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "directory/directory_file.h"
+#include "platform/number_form.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr std::string_view kTitle = " *** STATION DIRECTORY *** ";
+constexpr std::string_view kPrompt =
+    "SELECTION, (E)DIT, (L)OAD A MEMORY, (B)LOCK LOAD MEMORIES, (S)CAN OR (Q)UIT";
+constexpr std::string_view kModePrompt = "MODE  (L)SB (U)SB (A)M  (C)W (R)TTY (F)M  ";
+constexpr int kPageEntries = 40;
+constexpr int kNameLength = 30;
+constexpr int kScanNameLength = 17;
+constexpr double kFrameGap = 0.2;
+// The frequency range of the editor; the upper limit is 29999.99 as a single-precision value.
+constexpr double kLowestKHz = 100;
+constexpr double kHighestKHz = 29999.990234375;
+// The dwell for a scan delay of 0 or less, which only a hand-edited settings file can hold.
+constexpr double kShortestDwell = 0.5;
+
+// A text from the file as one screen line of at most `room` cells: control characters, which the
+// console would act on, show as blanks.
+std::string shown(std::string_view text, int room) {
+  std::string line(text.substr(0, static_cast<std::size_t>(std::max(room, 0))));
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return line;
+}
+
+int wholeNumber(double v) { return static_cast<int>(roundHalfEven(v)); }
+
+}  // namespace
+
+void DirectoryScreen::run() {
+  services_.routine([&] {
+    Console& console = services_.console;
+    {
+      FlagRaised open(services_.flags.directoryOpen);
+      console.setFullWindow();
+      setBodyColours();
+      pageFirst_ = 1;
+      drawPage();
+      while (prompt()) {
+      }
+      console.clearWindow();
+      if (directory_.changed) saveDirectory(services_, directory_);
+    }
+    quit();
+  });
+}
+
+void DirectoryScreen::quit() {
+  Console& console = services_.console;
+  console.setColors(7, 0, 0);
+  console.clearWindow();
+  civ_.requestStatus();
+  services_.showMainScreen();
+}
+
+void DirectoryScreen::setBodyColours() {
+  if (services_.settings.colour())
+    services_.console.setColors(7, 1, 1);
+  else
+    services_.console.setColors(7, 0, 0);
+}
+
+void DirectoryScreen::drawPage() {
+  Console& console = services_.console;
+  // The page after the one that ends at entry 480 is the first one again.
+  if (pageFirst_ >= kListedEntries) pageFirst_ = 1;
+  setBodyColours();
+  console.clearWindow();
+  if (services_.settings.colour())
+    console.setColors(4, 3);
+  else
+    console.setColors(0, 7);
+  console.locate(1, 25);
+  console.printLine(kTitle);
+  console.printLine();
+  setBodyColours();
+  // Each item is cut to its column, so every list row is one screen line and the page ends with
+  // the cursor on row 23.
+  auto item = [&](int n, int lastColumn) {
+    std::string number = numberForm(static_cast<float>(n));
+    console.print(number);
+    int room = lastColumn - console.column() + 1;
+    console.print(shown(directory_.entry(n).name, room));
+  };
+  for (int n = pageFirst_; console.row() < 23; ++n) {
+    item(n, 39);
+    console.tabTo(40);
+    item(n + kPageEntries / 2, 80);
+    console.printLine();
+  }
+}
+
+void DirectoryScreen::clearPromptRow() {
+  services_.console.locate(25, 1);
+  services_.console.print(std::string(kColumns, ' '));
+}
+
+void DirectoryScreen::printOnPromptRow(int column, std::string_view text) {
+  services_.console.locate(25, column);
+  services_.console.print(shown(text, kColumns - column + 1));
+}
+
+double DirectoryScreen::askNumber(std::string_view prompt) {
+  clearPromptRow();
+  services_.console.locate(25, 1);
+  return services_.console.inputNumber(prompt, {.questionMark = true, .lineEnd = false});
+}
+
+std::string DirectoryScreen::askText(std::string_view prompt) {
+  clearPromptRow();
+  services_.console.locate(25, 1);
+  return services_.console.inputText(prompt, {.questionMark = true, .lineEnd = false});
+}
+
+bool DirectoryScreen::prompt() {
+  std::string reply = upperCase(askText(kPrompt));
+  services_.keyBeep();
+  double value = valueOfText(reply);
+  if (!reply.empty() && value > 0 && value < kListedEntries + 1) {
+    tuneToEntry(value, true);
+  } else if (reply == "E") {
+    editEntry();
+  } else if (reply == "L") {
+    loadSingleMemory();
+  } else if (reply == "B") {
+    loadMemoryBlock();
+  } else if (reply == "S") {
+    scanDirectory();
+  } else if (reply == "Q") {
+    return false;
+  } else {
+    pageFirst_ += kPageEntries;
+    drawPage();
+  }
+  return true;
+}
+
+void DirectoryScreen::tuneToEntry(double v, bool fromPrompt) {
+  services_.routine([&] {
+    if (fromPrompt && v > directory_.count) return;
+    const DirectoryEntry entry = directory_.entry(wholeNumber(v));
+    if (entry.frequency.empty()) return;
+    RadioStatus& status = services_.status;
+    civ_.setFrequency(entry.frequency);
+    if (status.statusCheckingDisabled) status.frequencyText = entry.frequency + " KHz";
+    civ_.waitSeconds(kFrameGap);
+    std::optional<ModeCode> code = modeCodeOfName(entry.mode);
+    if (status.statusCheckingDisabled) status.modeText = entry.mode;
+    // A mode that is none of the six names has no code: no frame rather than a guessed one.
+    if (code) civ_.setMode(*code);
+  });
+}
+
+void DirectoryScreen::editEntry() {
+  services_.routine([&] {
+    directory_.changed = true;
+    // No way out but completing the entry. A text the file cannot carry is refused too, so the
+    // next save never writes a line that reads back as other fields.
+    int n = 0;
+    for (;;) {
+      double v = askNumber("DIRECTORY #");
+      // v above 0.5 is what rounds to 1 or more.
+      if (v <= kLastEditableEntry && v > 0.5) {
+        n = wholeNumber(v);
+        break;
+      }
+      services_.errorTone();
+    }
+    DirectoryEntry entry;
+    for (;;) {
+      entry.name = askText("NAME OF ENTRY").substr(0, kNameLength);
+      if (!entry.name.empty() && fileCarries(entry.name)) break;
+      services_.errorTone();
+    }
+    for (;;) {
+      entry.frequency = askText("FREQUENCY (KHz)");
+      double kHz = valueOfText(entry.frequency);
+      if (kHz >= kLowestKHz && kHz <= kHighestKHz && fileCarries(entry.frequency)) break;
+      services_.errorTone();
+    }
+    for (;;) {
+      clearPromptRow();
+      services_.console.locate(25, 1);
+      services_.console.print(kModePrompt);
+      std::string key = upperCase(services_.waitForKey());
+      std::optional<ModeCode> code =
+          key.size() == 1 ? modeCodeOfLetter(key[0]) : std::optional<ModeCode>{};
+      if (code) {
+        entry.mode = std::string(modeNameOf(*code));
+        break;
+      }
+      services_.errorTone();
+    }
+    directory_.slot(n) = std::move(entry);
+    directory_.count = std::max(directory_.count, n);
+    drawPage();
+  });
+}
+
+void DirectoryScreen::writeEntryToMemory(int n, int channel) {
+  services_.routine([&] {
+    const DirectoryEntry entry = directory_.entry(n);
+    civ_.selectMemory(channel);
+    civ_.waitSeconds(kFrameGap);
+    civ_.setFrequency(entry.frequency);
+    civ_.waitSeconds(kFrameGap);
+    if (std::optional<ModeCode> code = modeCodeOfName(entry.mode)) civ_.setMode(*code);
+    civ_.waitSeconds(kFrameGap);
+    civ_.sendFrame(0x09);
+  });
+}
+
+void DirectoryScreen::loadSingleMemory() {
+  services_.routine([&] {
+    for (;;) {
+      double v = askNumber("ENTER DIRECTORY SELECTION #");
+      double c = askNumber("MEMORY TO LOAD");
+      // An entry without a frequency would write 0 kHz into the channel: refused as well.
+      if (v >= 1 && v <= kListedEntries && c >= 1 && c <= kMemoryChannels &&
+          !directory_.entry(wholeNumber(v)).frequency.empty()) {
+        writeEntryToMemory(wholeNumber(v), wholeNumber(c));
+        return;
+      }
+      services_.errorTone();
+    }
+  });
+}
+
+void DirectoryScreen::loadMemoryBlock() {
+  services_.routine([&] {
+    double s = 0;
+    for (;;) {
+      s = askNumber("BEGINNING SELECTION # TO LOAD");
+      if (s >= 1 && s <= kListedEntries) break;
+      services_.errorTone();
+    }
+    int first = wholeNumber(s);
+    double e = 0;
+    int last = 0;
+    for (;;) {
+      e = askNumber("ENDING SELECTION # TO LOAD");
+      // A run of more than 26 entries could fit no channels: the ending is asked again.
+      if (e >= 1 && e <= kListedEntries && e >= s && wholeNumber(e) - first < kMemoryChannels) {
+        last = wholeNumber(e);
+        break;
+      }
+      services_.errorTone();
+    }
+    int channel = 0;
+    for (;;) {
+      double m = askNumber("MEMORY # TO BEGIN LOADING");
+      // Both as typed and as whole channels the last one must not pass 26, and none is below 1.
+      if (m >= 1 && e - s + m <= kMemoryChannels &&
+          last - first + wholeNumber(m) <= kMemoryChannels) {
+        channel = wholeNumber(m);
+        break;
+      }
+      services_.errorTone();
+    }
+    for (int k = first; k <= last; ++k) {
+      std::string key = services_.console.inkey();
+      clearPromptRow();
+      services_.console.locate(25, 1);
+      services_.console.print("LOADING MEMORY # ");
+      services_.console.printNumber(channel);
+      services_.console.print(" (<ESC> TO HALT)");
+      if (key == std::string(1, kEscape)) {
+        services_.keyBeep();
+        break;
+      }
+      // An entry without a frequency is passed over; its channel stays as it was.
+      if (!directory_.entry(k).frequency.empty()) writeEntryToMemory(k, channel);
+      ++channel;
+    }
+    civ_.selectMemory(1);
+  });
+}
+
+void DirectoryScreen::scanDirectory() {
+  services_.routine([&] {
+    if (directory_.count < 1) {
+      // Nothing to visit, so no step would ever look at the keyboard.
+      clearPromptRow();
+      printOnPromptRow(1, "THE DIRECTORY IS EMPTY: NOTHING TO SCAN");
+      civ_.waitSeconds(2);
+      return;
+    }
+    for (;;) {
+      int end = directory_.count;
+      for (int j = 1; j <= end; ++j) {
+        tuneToEntry(j, false);
+        const DirectoryEntry& entry = directory_.entry(j);
+        clearPromptRow();
+        printOnPromptRow(
+            1, numberForm(static_cast<float>(j)) + "-> " + entry.name.substr(0, kScanNameLength));
+        printOnPromptRow(28, " - " + entry.frequency + " KHz ");
+        printOnPromptRow(44, "- " + entry.mode);
+        printOnPromptRow(53, "[SPACE]-START/STOP;  X-EXIT");
+        if (!dwell()) return;
+      }
+    }
+  });
+}
+
+bool DirectoryScreen::dwell() {
+  float delay = services_.settings.scanDelay;
+  double end = services_.clock.now() + (delay > 0 ? delay : kShortestDwell);
+  // The time paused counts towards the dwell: after a long pause the scan moves on at once.
+  while (services_.clock.now() < end) {
+    std::string key = upperCase(services_.console.inkey());
+    if (key == " ") {
+      if (!pauseScan()) return false;
+    } else if (key == "X") {
+      services_.keyBeep();
+      return false;
+    } else if (key.empty()) {
+      services_.pollPoint.wait(end, WaitFor::Key);
+    }
+  }
+  return true;
+}
+
+bool DirectoryScreen::pauseScan() {
+  services_.keyBeep();
+  std::string key = upperCase(services_.waitForKey());
+  services_.keyBeep();
+  if (key != "X") return true;
+  services_.keyBeep();
+  return false;
+}
+
+}  // namespace orvex
