@@ -2,14 +2,19 @@
 
 #include <cmath>
 
+#include "app/setup_dialog.h"
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
+#include "terminal/terminal_mode.h"
 
 namespace orvex {
 
 Program::Program(Platform& platform) : services(platform), civ(services) {
   setCommand('R', [this] { civ.requestStatus(); });
   setCommand('E', [this] { confirmExit(); });
+  // Setup dialog (app/) and terminal mode (terminal/).
+  setCommand('O', [this] { setupDialog(services); });
+  setCommand('B', [this] { terminalMode(services, civ); });
 }
 
 void Program::setCommand(char key, std::function<void()> command) {
