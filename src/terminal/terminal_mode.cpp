@@ -50,6 +50,7 @@ void terminalMode(Services& services, CivLink& civ) {
     console.clearWindow();
     devices.closePort();
     devices.openPort(portDeviceText(terminalPort));
+    console.clearWindow();  // of the prompts, when the port took more than one try
     console.printLine();
     console.printLine("<ESC> TO RETURN");
     devices.setReceiveHandler(eventPort, [&services] { terminalReceiveHandler(services); });
