@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "app/setup_dialog.h"
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
 #include "directory/directory_screen.h"
 #include "panel/front_panel.h"
+#include "terminal/terminal_mode.h"
 
 namespace orvex {
 
@@ -26,6 +28,9 @@ Program::Program(Platform& platform) : services(platform), civ(services) {
   setCommand('&', [this] { enableStatusChecking(services, civ); });
   // directory/: the station directory screen
   setCommand('T', [this] { DirectoryScreen(services, civ, directory).run(); });
+  // Setup dialog (app/) and terminal mode (terminal/).
+  setCommand('O', [this] { setupDialog(services); });
+  setCommand('B', [this] { terminalMode(services, civ); });
 }
 
 void Program::setCommand(char key, std::function<void()> command) {

@@ -59,6 +59,8 @@ class Console {
 
   // Key poll: "" when no key is waiting; never waits.
   std::string inkey();
+  // Whether the keyboard's signal keys signal the program (see KeySource).
+  void setKeyboardSignals(bool on) { keys_.setKeyboardSignals(on); }
   // Line input: the prompt, "? " unless told not to, the reply split into items of the given kinds.
   // Asks again after "Redo from start" when an item cannot be read or the count is wrong.
   // Waits through the poll point with receive events held.
@@ -70,6 +72,8 @@ class Console {
   // A tone of `hertz` for `ticks` clock ticks; it plays while the program runs on, and a second
   // tone waits for the first to end.
   void tone(double hertz, double ticks);
+  // True while the last tone still plays.
+  bool toneSounding() { return clock_.now() < toneEnds_; }
 
   Clock& clock() { return clock_; }
   PollPoint& pollPoint() { return pollPoint_; }

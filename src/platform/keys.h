@@ -31,6 +31,9 @@ class KeySource {
   virtual ~KeySource() = default;
   // The next key, if one is waiting; never waits.
   virtual std::optional<std::string> takeKey() = 0;
+  // On: the terminal's signal keys (Ctrl+C, Ctrl+Z, Ctrl+\) signal the program. Off: they come
+  // in as the keys 3, 26 and 28 like any other. Only a real terminal has such keys.
+  virtual void setKeyboardSignals(bool on) { (void)on; }
 };
 
 }  // namespace orvex

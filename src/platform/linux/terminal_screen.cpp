@@ -83,12 +83,7 @@ TerminalScreen::TerminalScreen(Clock& clock) : clock_(clock) {
   curs_set(0);
 
   // Ctrl+C still asks the program to end, like Ctrl+Break on the PC.
-  struct termios mode {};
-  if (tcgetattr(inputFd_, &mode) == 0) {
-    mode.c_lflag |= ISIG;
-    tcsetattr(inputFd_, TCSANOW, &mode);
-    def_prog_mode();
-  }
+  setKeyboardSignals(true);
 
   if (has_colors() && start_color() == OK) {
     if (COLORS >= 16)
@@ -268,6 +263,17 @@ std::optional<std::string> TerminalScreen::takeKey() {
   if (!decoder_.hasKey()) pumpInput();
   decoder_.flush(clock_.now());
   return decoder_.takeKey();
+}
+
+void TerminalScreen::setKeyboardSignals(bool on) {
+  struct termios mode {};
+  if (tcgetattr(inputFd_, &mode) != 0) return;
+  if (on)
+    mode.c_lflag |= ISIG;
+  else
+    mode.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  tcsetattr(inputFd_, TCSANOW, &mode);
+  def_prog_mode();  // kept when the screen is set up again after a suspend or a resize
 }
 
 void TerminalScreen::service(short revents) {

@@ -37,6 +37,8 @@ class TerminalScreen : public KeySource, public WakeSource {
   void ringBell() { ++bells_; }
 
   std::optional<std::string> takeKey() override;
+  // ISIG on the terminal: with it off, Ctrl+C, Ctrl+Z and Ctrl+\ are read as keys.
+  void setKeyboardSignals(bool on) override;
 
   int descriptor() const override { return inputOpen_ ? inputFd_ : -1; }
   double nextDeadline() const override { return decoder_.deadline(); }

@@ -20,6 +20,9 @@ class ScriptedKeys : public KeySource, public WakeSource {
   bool exhausted() const { return script_.empty(); }
 
   std::optional<std::string> takeKey() override;
+  // Nothing to switch here; the state is kept for tests to look at.
+  void setKeyboardSignals(bool on) override { keyboardSignals = on; }
+  bool keyboardSignals = true;
   double nextDeadline() const override;
   void service(short) override {}
 

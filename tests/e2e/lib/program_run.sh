@@ -124,3 +124,33 @@ check_ended() {
   [ "$(tmx display -p -t "$case_name" '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
   [ "$(tmx display -p -t "$case_name" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+
+# check_idle PID SECONDS WHAT: over SECONDS of no input the process uses under 5% of one CPU.
+check_idle() {
+  local pid=$1 seconds=$2 what=$3 t0 t1 c0 c1
+  t0=$(date +%s.%N)
+  c0=$(cpu_ticks "$pid")
+  sleep "$seconds"
+  c1=$(cpu_ticks "$pid")
+  t1=$(date +%s.%N)
+  if [ -z "$c0" ] || [ -z "$c1" ]; then
+    fail "$what: process $pid is gone"
+    return
+  fi
+  if ! awk -v c="$((c1 - c0))" -v hz="$ticks_per_second" -v t0="$t0" -v t1="$t1" \
+    'BEGIN { exit !(c / hz < 0.05 * (t1 - t0)) }'; then
+    fail "$what: $((c1 - c0)) CPU ticks (at $ticks_per_second/s) over $seconds s idle"
+  fi
+}
+
+
+# Rows 1 to $2 of the pane are the drawn screen image $1 (as its source text shows it).
+check_image() {
+  local source=$source_dir/data/screens/$1 rows=$2
+  if ! diff <(tmx capture-pane -p -t "$case_name" | sed -n "1,${rows}p") \
+    <(sed -n "1,${rows}p" "$source") >"$work/diff.txt"; then
+    fail "rows 1-$rows differ from $1:"$'\n'"$(cat "$work/diff.txt")"
+  fi
+}
