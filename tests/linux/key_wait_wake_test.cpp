@@ -38,7 +38,7 @@ TEST(KeyWait, AByteOnThePortWakesItAndItsHandlerRuns) {
     TermiosPortConfig config;
     config.folder = folder;
     config.fallback1 = config.fallback2 = "";
-    TermiosPortTable table(config);
+    TermiosPortTable table(clock, config);
     SerialChannel channel(table, pollPoint);
     channel.open("COM2:1200,N,8,1,CS,DS");
     std::string shown;
