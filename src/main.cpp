@@ -3,8 +3,13 @@
 // and COM1 / COM2 when the serial ports are not the machine's first two.
 
 #include "app/program.h"
+#include "app/shipped_files.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_exit.h"
+
+#ifndef ORVEX_SHARE_DIR
+#define ORVEX_SHARE_DIR ""
+#endif
 
 int main() {
   // The terminal, the serial port and the poll point live inside the body, so every way out of
@@ -14,7 +19,15 @@ int main() {
     orvex::LinuxPlatform linux;
     orvex::Platform platform = linux.platform();
     orvex::Program program(platform);
-    int status = program.run();
-    return orvex::RunOutcome{status, program.exitMessage};
+    try {
+      int status = program.run();
+      return orvex::RunOutcome{status, program.exitMessage};
+    } catch (const orvex::PlatformError& error) {
+      // A shipped file missing at the first start: say where the installed copies are.
+      std::string note =
+          orvex::shippedFilesNote(error, program.services.recovery.installed(), ORVEX_SHARE_DIR);
+      if (note.empty()) throw;
+      return orvex::RunOutcome{1, error.what(), note};
+    }
   });
 }

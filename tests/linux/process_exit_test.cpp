@@ -64,6 +64,12 @@ const Case kCases[] = {
        return RunOutcome{3, "COM1 gone"};
      },
      testing::ExitedWithCode(3), "^\\[body left\\]orvex: COM1 gone\n$"},
+    {"ReturnsWithMessageAndNote",
+     [] {
+       return RunOutcome{1, "ORVEX.PIF: File not found", "copy it here"};
+     },
+     testing::ExitedWithCode(1),
+     "^\\[body left\\]orvex: ORVEX.PIF: File not found\norvex: copy it here\n$"},
     {"ThrowsAStandardException",
      []() -> RunOutcome { throw PlatformError(errnum::DeviceUnavailable, "COM1"); },
      testing::ExitedWithCode(1), "^\\[body left\\]orvex: [^\n]*COM1[^\n]*\n$"},

@@ -42,6 +42,7 @@ int runToExit(std::string_view name, const std::function<RunOutcome()>& body) {
   try {
     RunOutcome outcome = body();
     if (!outcome.message.empty()) report(name, outcome.message);
+    if (!outcome.note.empty()) report(name, outcome.note);
     return outcome.status;
   } catch (const TerminationRequested& request) {
     signal = request.signal();
