@@ -10,6 +10,7 @@
 namespace orvex {
 
 struct RunOutcome {
+  // A constructor rather than an aggregate, so a body may give the status alone or with a message.
   RunOutcome(int status = 0, std::string message = {}, std::string note = {})
       : status(status), message(std::move(message)), note(std::move(note)) {}
   int status;
