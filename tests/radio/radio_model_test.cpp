@@ -368,6 +368,29 @@ TEST(Bus, CarriesTheStationsBytesOneEveryByteTime) {
   EXPECT_NEAR(bus.carry({0x01}, 5.0).front().time, 5.0 + kByteTime, 1e-12);
 }
 
+// The radio does not talk over the station: what it has not got through waits until the
+// station's bytes are, and nothing it sends starts while they are on the line.
+TEST(Bus, TheRadioHoldsBackWhileTheStationTalks) {
+  Bus bus;
+  bus.send({1.0, {0xA1, 0xA2, 0xA3}});
+  bus.carry(fromHex("FE FE 28 02 03 FD"), 1.0 + 1.5 * kByteTime);  // during the radio's 2nd byte
+  const double stationDone = 1.0 + 7.5 * kByteTime;
+  bus.send({1.0 + 3 * kByteTime, {0xA4}});
+  auto got = bus.takeUntil(10.0);
+  ASSERT_EQ(got.size(), 10u);
+  std::vector<double> radioTimes;
+  for (const TimedByte& b : got)
+    if ((b.value & 0xF0) == 0xA0) radioTimes.push_back(b.time);
+  ASSERT_EQ(radioTimes.size(), 4u);
+  EXPECT_NEAR(radioTimes[0], 1.0 + kByteTime, 1e-9);  // through before the station began
+  for (int i = 1; i < 4; ++i) EXPECT_NEAR(radioTimes[i], stationDone + i * kByteTime, 1e-9) << i;
+  EXPECT_EQ(got[0].value, 0xA1);
+  EXPECT_EQ(
+      hex({got[1].value, got[2].value, got[3].value, got[4].value, got[5].value, got[6].value}),
+      "FE FE 28 02 03 FD");
+  EXPECT_EQ(hex({got[7].value, got[8].value, got[9].value}), "A2 A3 A4");
+}
+
 TEST(Bus, WithoutEchoTheRadioStillHearsTheBytesAsTheyComplete) {
   Bus bus;
   bus.setEcho(false);

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   return orvex::runToExit("orvex-linkcheck", [&] {
-    return orvex::RunOutcome{runLinkCheck(arguments, [](const std::string& line) {
-      std::cout << line << std::endl;
-    })};
+    return orvex::RunOutcome{
+        runLinkCheck(arguments, [](const std::string& line) { std::cout << line << std::endl; }),
+        ""};
   });
 }
