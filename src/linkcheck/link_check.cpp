@@ -100,7 +100,10 @@ PortChoice choosePort(const Arguments& arguments, const std::optional<std::strin
 }
 
 LinkCheck::LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out)
-    : pollPoint_(pollPoint), tables_(std::move(tables)), port_(std::move(port)), out_(out) {}
+    : pollPoint_(pollPoint),
+      tables_(std::move(tables)),
+      port_(std::move(port)),
+      out_(std::move(out)) {}
 
 LinkCheck::~LinkCheck() { close(); }
 

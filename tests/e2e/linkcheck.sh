@@ -23,13 +23,15 @@ nothing_heard='heard: no frames from other addresses'
 no_address='address: no radio answers at the 41 usual addresses'
 no_rate='rate: no radio answers at 300, 600, 2400, 4800, 9600 or 19200 baud'
 
-# start_radio ARGS...: the simulated radio linked at $work/COM1.
+# start_radio ARGS...: the simulated radio linked at $work/COM1 (or $work/$port when set), its
+# frames logged in $work/frames.log.
 start_radio() {
-  rm -f "$work/COM1"
-  "$sim" --link "$work/COM1" "$@" </dev/null >"$work/sim.out" 2>&1 &
+  local link="$work/${port:-COM1}"
+  rm -f "$link"
+  "$sim" --link "$link" --log "$work/frames.log" "$@" </dev/null >"$work/sim.out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 50); do
-    [[ -L "$work/COM1" ]] && return
+    [[ -L "$link" ]] && return
     sleep 0.1
   done
   fail "orvex-radio $* made no port: $(cat "$work/sim.out")"
@@ -40,6 +42,15 @@ stop_radio() {
   kill "$sim_pid"
   wait "$sim_pid" 2>/dev/null
   sim_pid=
+}
+
+# Every frame the radio heard from the check is a read: frequency (03) or mode (04), no data.
+only_reads() {
+  local bad
+  bad=$(grep -E '^[0-9.]+ FE FE [0-9A-F]{2} 02 ' "$work/frames.log" |
+    grep -vE ' FE FE [0-9A-F]{2} 02 0[34] FD( \(not for us\))?$')
+  [[ -z "$bad" ]] || fail "$1: frames other than reads went out: $bad"
+  grep -qE ' FE FE 28 02 03 FD' "$work/frames.log" || fail "$1: the radio heard no read"
 }
 
 # expect NAME STATUS [ARG]: runs the check in $work (ARG as its argument) and compares its output
@@ -76,6 +87,7 @@ $clean_bus
 EOF
 after=$(stty -g -F "$(readlink -f "$work/COM1")")
 [[ $before == "$after" ]] || fail "port settings not put back: $before became $after"
+only_reads "working radio"
 # The same port named by its device path.
 slave=$(readlink -f "$work/COM1")
 expect "device path" 0 "$slave" <<EOF
@@ -108,10 +120,15 @@ EOF
 
 # The controller port of ORVEX.PIF when no port is named.
 printf '2,1,1,1,1\r\n' >"$work/ORVEX.PIF"
-expect "port from the settings" 1 <<EOF
-port COM2: error 68, COM2: Device unavailable
+port=COM2 start_radio
+expect "port from the settings" 0 <<EOF
+port COM2: opened at 1200 baud, 8N1
+$echo_present
+~radio at 28H: 14250.5 KHz USB, round trip [0-9]+ ms
+$clean_bus
 EOF
-rm -f "$work/ORVEX.PIF"
+stop_radio
+rm -f "$work/ORVEX.PIF" "$work/COM2"
 
 # No converter echo: the radio still answers, but the link is not the program's.
 start_radio --no-echo
@@ -158,6 +175,21 @@ $no_address
 $no_rate
 $clean_bus
 EOF
+only_reads "silent radio"
+stop_radio
+
+# Interrupted in the middle, it still puts the port back.
+start_radio --silent
+before=$(stty -g -F "$(readlink -f "$work/COM1")")
+(cd "$work" && exec "$check" >/dev/null 2>&1) &
+checker=$!
+sleep 1.5
+kill -INT "$checker"
+wait "$checker"
+status=$?
+[[ $status -eq 130 ]] || fail "interrupted check ended with status $status, wanted 130"
+after=$(stty -g -F "$(readlink -f "$work/COM1")")
+[[ $before == "$after" ]] || fail "interrupted: port settings not put back: $before became $after"
 stop_radio
 
 # A radio at another rate: silent to 1200-baud reads, found at its own.
