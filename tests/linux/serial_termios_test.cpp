@@ -627,6 +627,25 @@ TEST_F(SerialTermios, AFallbackThatIsNoUartIsNotUsed) {
   expectUnavailable([&] { table.openPort(1, buffer_); }, "COM1");
 }
 
+// A device named on a command line stands for port 1 whatever the folder holds, and is opened
+// at the table's rate.
+TEST_F(SerialTermios, ADeviceNamedOutrightIsPort1) {
+  PseudoTerminal named;
+  TermiosPortConfig c = config();
+  c.device1 = named.slavePath();
+  c.line.baud = 9600;
+  TermiosPortTable table(clock_, c);
+  EXPECT_EQ(table.devicePath(1), named.slavePath());  // not the folder's COM1
+  expectUnavailable([&] { table.devicePath(2); }, "COM2");
+  auto device = table.openPort(1, buffer_);
+  termios t{};
+  ASSERT_EQ(tcgetattr(device->descriptor(), &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  c.device1 = folder_ + "/ttyUSB7";
+  TermiosPortTable missing(clock_, c);
+  expectUnavailable([&] { missing.openPort(1, buffer_); }, folder_ + "/ttyUSB7 is not there");
+}
+
 TEST_F(SerialTermios, ALinkThatGoesAwayIsAnAbsentPortNotTheFallback) {
   PseudoTerminal fallback;
   TermiosPortConfig c = config();

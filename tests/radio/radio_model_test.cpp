@@ -272,6 +272,52 @@ TEST(RadioModelOptions, SilentCarriesOutButNeverAnswers) {
   EXPECT_EQ(model.vfo(Vfo::A).hz, 7051000u);
 }
 
+TEST(RadioModelOptions, JamCodesInPlaceOfEveryAnswer) {
+  RadioOptions options;
+  options.jam = true;
+  RadioModel model(options);
+  auto read = feed(model, "FE FE 28 02 03 FD", 1.0);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(hex(read[0].bytes), "FC FC FC");
+  EXPECT_DOUBLE_EQ(read[0].earliest, 1.01);
+  EXPECT_EQ(replies(feed(model, "FE FE 28 02 06 03 FD")), "FC FC FC");
+  EXPECT_EQ(replies(feed(model, "FE FE 44 02 03 FD")), "");  // not for it
+}
+
+// What a UART at one rate makes of bytes sent at another: worked out bit by bit.
+TEST(Reclock, BytesAtAnotherRate) {
+  struct Case {
+    const char* sent;
+    int fromBaud, toBaud;
+    const char* heard;
+  } cases[] = {
+      {"FE FE 28 02 03 FD", 1200, 1200, "FE FE 28 02 03 FD"},
+      // Nine low bits at 1200 outlast a whole byte at 2400: 00 with a framing error.
+      {"00", 1200, 2400, "00"},
+      // Half as fast: bits 0 to 2 fall in the start and data bits, the rest in the stop bit.
+      {"00", 2400, 1200, "F8"},
+      // A start bit too short to be still low at the slower receiver's mid-bit.
+      {"FF", 9600, 1200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sent) + " " + std::to_string(c.fromBaud) + " -> " +
+                 std::to_string(c.toBaud));
+    EXPECT_EQ(hex(reclock(fromHex(c.sent), c.fromBaud, c.toBaud)), c.heard);
+  }
+}
+
+// A radio set to 9600 baud does not understand a request made at 1200, nor the reverse.
+TEST(Reclock, ARadioAtAnotherRateHearsNoFrame) {
+  for (auto [from, to] : {std::pair{1200, 9600}, std::pair{9600, 1200}, std::pair{1200, 4800}}) {
+    RadioModel model;
+    Bytes heard = reclock(fromHex("FE FE 28 02 03 FD"), from, to);
+    EXPECT_FALSE(heard.empty()) << from << " -> " << to;
+    for (auto b : heard) model.hear(b, 1.0);
+    EXPECT_TRUE(model.takeTransmissions().empty()) << from << " -> " << to << ": " << hex(heard);
+    EXPECT_TRUE(model.log().empty()) << hex(heard);
+  }
+}
+
 TEST(RadioModelOptions, DialTurnedBroadcasts) {
   RadioModel model;
   model.dialTurned(14251500, 4.0);
@@ -366,6 +412,29 @@ TEST(Bus, CarriesTheStationsBytesOneEveryByteTime) {
 
   // On a quiet line the bytes start when handed over.
   EXPECT_NEAR(bus.carry({0x01}, 5.0).front().time, 5.0 + kByteTime, 1e-12);
+}
+
+// The radio does not talk over the station: what it has not got through waits until the
+// station's bytes are, and nothing it sends starts while they are on the line.
+TEST(Bus, TheRadioHoldsBackWhileTheStationTalks) {
+  Bus bus;
+  bus.send({1.0, {0xA1, 0xA2, 0xA3}});
+  bus.carry(fromHex("FE FE 28 02 03 FD"), 1.0 + 1.5 * kByteTime);  // during the radio's 2nd byte
+  const double stationDone = 1.0 + 7.5 * kByteTime;
+  bus.send({1.0 + 3 * kByteTime, {0xA4}});
+  auto got = bus.takeUntil(10.0);
+  ASSERT_EQ(got.size(), 10u);
+  std::vector<double> radioTimes;
+  for (const TimedByte& b : got)
+    if ((b.value & 0xF0) == 0xA0) radioTimes.push_back(b.time);
+  ASSERT_EQ(radioTimes.size(), 4u);
+  EXPECT_NEAR(radioTimes[0], 1.0 + kByteTime, 1e-9);  // through before the station began
+  for (int i = 1; i < 4; ++i) EXPECT_NEAR(radioTimes[i], stationDone + i * kByteTime, 1e-9) << i;
+  EXPECT_EQ(got[0].value, 0xA1);
+  EXPECT_EQ(
+      hex({got[1].value, got[2].value, got[3].value, got[4].value, got[5].value, got[6].value}),
+      "FE FE 28 02 03 FD");
+  EXPECT_EQ(hex({got[7].value, got[8].value, got[9].value}), "A2 A3 A4");
 }
 
 TEST(Bus, WithoutEchoTheRadioStillHearsTheBytesAsTheyComplete) {

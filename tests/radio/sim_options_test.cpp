@@ -54,6 +54,16 @@ TEST(SimOptions, MalformedValuesAreRefusedNamingTheOption) {
       {"--unsolicited", "0.01"},
       {"--unsolicited", "-1"},
       {"--link", ""},
+      {"--baud", "1201"},
+      {"--baud", ""},
+      {"--baud", "9600x"},
+      {"--baud", "-1200"},
+      {"--baud", "115200"},
+      {"--second-controller", "F0"},
+      {"--second-controller", "00"},
+      {"--second-controller", "28"},  // the radio's own address
+      {"--second-controller", "5e", "--address", "5E"},
+      {"--second-controller"},
       {"--bogus"},
   };
   for (const Args& args : refused) {
@@ -80,7 +90,17 @@ TEST(SimOptions, WellFormedValuesUpToTheirLimits) {
          EXPECT_EQ(o.radio.address, kDefaultAddress);
          EXPECT_TRUE(o.echo);
          EXPECT_FALSE(o.help);
+         EXPECT_EQ(o.baud, 1200);
+         EXPECT_FALSE(o.radio.jam);
+         EXPECT_FALSE(o.secondController.has_value());
        }},
+      {{"--baud", "300"}, [](const SimOptions& o) { EXPECT_EQ(o.baud, 300); }},
+      {{"--baud", "19200"}, [](const SimOptions& o) { EXPECT_EQ(o.baud, 19200); }},
+      {{"--jam"}, [](const SimOptions& o) { EXPECT_TRUE(o.radio.jam); }},
+      {{"--second-controller", "0xEF"},
+       [](const SimOptions& o) { EXPECT_EQ(o.secondController, 0xEF); }},
+      {{"--address", "01", "--second-controller", "e0"},
+       [](const SimOptions& o) { EXPECT_EQ(o.secondController, 0xE0); }},
       {{"--freq", "0"}, [](const SimOptions& o) { EXPECT_EQ(o.vfoA.hz, 0u); }},
       {{"--freq", "99999999"}, [](const SimOptions& o) { EXPECT_EQ(o.vfoA.hz, 99999999u); }},
       {{"--freq", "007050000"}, [](const SimOptions& o) { EXPECT_EQ(o.vfoA.hz, 7050000u); }},

@@ -366,6 +366,10 @@ void TermiosPortTable::decide() {
     std::string local = config_.folder + "/COM" + std::to_string(port);
     const std::string& fallback = port == 1 ? config_.fallback1 : config_.fallback2;
     struct stat st {};
+    if (port == 1 && !config_.device1.empty()) {
+      devices_[port] = config_.device1;
+      continue;
+    }
     // lstat: a link to an adapter that is unplugged still names the port the operator chose.
     if (lstat(local.c_str(), &st) == 0) {
       devices_[port] = local;

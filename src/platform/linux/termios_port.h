@@ -102,7 +102,10 @@ struct TermiosPortConfig {
   std::string folder = ".";  // where COM1 and COM2 are looked for
   std::string fallback1 = "/dev/ttyS0";
   std::string fallback2 = "/dev/ttyS1";
-  SerialOptions line;                // speed and framing; the channel always asks for 1200,N,8,1
+  SerialOptions line;  // speed and framing: 1200,N,8,1 for the program, others for the link check
+  // A device named outright for port 1 (a path given on a command line), taken in place of
+  // folder/COM1 and the fallback; "" for none.
+  std::string device1;
   ModemLines* modemLines = nullptr;  // nullptr: the real ioctls
   // Whether a fallback has a UART behind it; empty: uartPresent().
   std::function<bool(const std::string&)> hasUart;

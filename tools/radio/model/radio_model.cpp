@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -270,6 +271,10 @@ void RadioModel::status(std::uint8_t to, bool ok, double time) {
 void RadioModel::reply(std::uint8_t to, std::uint8_t command, const Bytes& data, double time,
                        bool read) {
   if (options_.silent) return;
+  if (options_.jam) {
+    emit({kJammer, kJammer, kJammer}, time + options_.replyDelay);
+    return;
+  }
   Bytes frame = options_.garbage;
   frame.insert(frame.end(), {kPreamble, kPreamble, to, options_.address, command});
   frame.insert(frame.end(), data.begin(), data.end());
@@ -309,6 +314,42 @@ std::vector<Transmission> RadioModel::takeTransmissions() {
   return taken;
 }
 
+Bytes reclock(const Bytes& bytes, int fromBaud, int toBaud) {
+  if (fromBaud == toBaud) return bytes;
+  // The line level of each sender bit: start (0), eight data bits from the lowest, stop (1), and
+  // the line idle (1) after the last byte for longer than the receiver's slowest byte.
+  std::vector<bool> bits = {true};
+  for (std::uint8_t byte : bytes) {
+    bits.push_back(false);
+    for (int i = 0; i < 8; ++i) bits.push_back((byte >> i) & 1);
+    bits.push_back(true);
+  }
+  const double from = fromBaud, to = toBaud;
+  const auto idleBits = static_cast<std::size_t>(std::ceil(11 * from / to)) + 1;
+  bits.insert(bits.end(), idleBits, true);
+  auto level = [&](double t) {
+    auto i = static_cast<std::size_t>(std::max(0.0, t * from));
+    return i >= bits.size() || bits[i];
+  };
+  Bytes out;
+  double huntFrom = 0;  // the receiver looks for a falling edge from here on
+  for (std::size_t k = 1; k < bits.size(); ++k) {
+    const double edge = static_cast<double>(k) / from;
+    if (edge < huntFrom || !bits[k - 1] || bits[k]) continue;
+    // A start bit must still be low at its middle, else it was a glitch.
+    if (level(edge + 0.5 / to)) {
+      huntFrom = edge + 0.5 / to;
+      continue;
+    }
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 8; ++i)
+      if (level(edge + (1.5 + i) / to)) byte |= static_cast<std::uint8_t>(1 << i);
+    out.push_back(byte);  // kept with a framing error too, as a UART hands it on
+    huntFrom = edge + 9.5 / to;
+  }
+  return out;
+}
+
 std::string describe(const RadioModel& radio) {
   auto setting = [](const Setting& s) {
     char line[64];
@@ -331,7 +372,8 @@ std::string describe(const RadioModel& radio) {
 }
 
 void Bus::send(const Transmission& transmission) {
-  double start = std::max(transmission.earliest, lineFreeAt_);
+  // The radio listens before it talks: the station's bytes on the line keep it waiting.
+  double start = std::max({transmission.earliest, lineFreeAt_, stationLineFreeAt_});
   for (std::size_t i = 0; i < transmission.bytes.size(); ++i) {
     radio_.push_back({start + static_cast<double>(i + 1) * byteTime_, transmission.bytes[i]});
   }
@@ -346,13 +388,23 @@ void Bus::echo(std::uint8_t byte, double time) {
 
 std::vector<TimedByte> Bus::carry(const Bytes& bytes, double time) {
   std::vector<TimedByte> carried;
-  double done = std::max(time, stationLineFreeAt_);
+  const double begin = std::max(time, stationLineFreeAt_);
+  double done = begin;
   for (auto byte : bytes) {
     done += byteTime_;
     carried.push_back({done, byte});
     if (echoOn_) echo(byte, done);
   }
   stationLineFreeAt_ = done;
+  // The radio's bytes not yet through wait until the station's are, as a radio that hears the
+  // line busy holds back (a byte it was sending goes again after).
+  auto waiting = std::find_if(radio_.begin(), radio_.end(),
+                              [&](const TimedByte& b) { return b.time > begin; });
+  if (waiting != radio_.end() && !bytes.empty()) {
+    const double shift = done + byteTime_ - waiting->time;
+    for (auto b = waiting; b != radio_.end(); ++b) b->time += shift;
+    lineFreeAt_ = radio_.back().time;
+  }
   return carried;
 }
 

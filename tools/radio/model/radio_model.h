@@ -53,6 +53,7 @@ struct RadioOptions {
   std::size_t splitAfter = 5;   // bytes of the reply sent before the pause
   Bytes garbage;                // noise put on the line just ahead of every reply
   bool transceive = true;       // front-panel changes are broadcast (command 0x00)
+  bool jam = false;             // answers every frame for it with jam codes, as after a collision
   double byteTime = kByteTime;  // the radio answers one frame at a time, never overlapping
 };
 
@@ -132,6 +133,10 @@ class RadioModel {
 // Packed BCD, least significant pair first, as CI-V carries frequencies and channel numbers.
 Bytes encodeBcd(std::uint64_t value, int bytes);
 std::optional<std::uint64_t> decodeBcd(const std::uint8_t* data, std::size_t bytes);
+
+// Bytes sent back to back at `fromBaud` (8N1) as a UART at `toBaud` reads them: a byte for every
+// start bit it sees, framing errors and all. The same rate gives the bytes back unchanged.
+Bytes reclock(const Bytes& bytes, int fromBaud, int toBaud);
 
 // One line per item, for a state file and for failure messages.
 std::string describe(const RadioModel& radio);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace radio {
 
@@ -26,15 +27,32 @@ std::uint64_t toHz(const std::string& text, const std::string& option) {
   return *hz;
 }
 
-// Hex, with or without 0x in front.
-std::uint8_t toAddress(const std::string& text, const std::string& option) {
+// Hex, with or without 0x in front, from 01 to `highest`.
+std::uint8_t toAddress(const std::string& text, const std::string& option,
+                       unsigned highest = kHighestAddress) {
   std::string digits = text;
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
     digits.erase(0, 2);
   auto address = wholeNumber(digits, 16);
-  if (!address || *address < kLowestAddress || *address > kHighestAddress)
-    refuse(option, text, "hex address, 01 to DF");
+  if (!address || *address < kLowestAddress || *address > highest) {
+    char want[32];
+    std::snprintf(want, sizeof want, "hex address, 01 to %02X", highest);
+    refuse(option, text, want);
+  }
   return static_cast<std::uint8_t>(*address);
+}
+
+std::string addressName(std::uint8_t address) {
+  char name[4];
+  std::snprintf(name, sizeof name, "%02X", address);
+  return name;
+}
+
+int toRate(const std::string& text, const std::string& option) {
+  auto rate = wholeNumber(text, 10);
+  for (int known : kRates)
+    if (rate && *rate == static_cast<std::uint64_t>(known)) return known;
+  refuse(option, text, "baud: 300 600 1200 2400 4800 9600 19200");
 }
 
 double toSeconds(const std::string& text, const std::string& option) {
@@ -122,12 +140,20 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       c.unsolicited = toSeconds(text, arg);
       if (c.unsolicited > 0 && c.unsolicited < kShortestDialPeriod)
         refuse(arg, text, "0 for never, else 0.1 to 3600 seconds");
+    } else if (arg == "--baud") {
+      c.baud = toRate(value(), arg);
+    } else if (arg == "--jam") {
+      c.radio.jam = true;
+    } else if (arg == "--second-controller") {
+      c.secondController = toAddress(value(), arg, kHighestControllerAddress);
     } else if (arg == "--help" || arg == "-h") {
       c.help = true;
     } else {
       throw OptionError("unknown option " + arg);
     }
   }
+  if (c.secondController == c.radio.address)
+    refuse("--second-controller", addressName(*c.secondController), "not the radio's address");
   return c;
 }
 

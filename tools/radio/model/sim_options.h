@@ -19,16 +19,25 @@ constexpr std::uint64_t kHighestHz = 99999999;
 // and to the bus codes FA to FE.
 constexpr unsigned kLowestAddress = 0x01;
 constexpr unsigned kHighestAddress = 0xDF;
+constexpr unsigned kHighestControllerAddress = 0xEF;
 // Delays and periods in seconds: an hour is more than any run wants.
 constexpr double kLongestSeconds = 3600;
 // The dial is not turned faster than its broadcasts can go out on the line.
 constexpr double kShortestDialPeriod = 0.1;
+
+// The rates a radio's CI-V port is set to.
+constexpr int kRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200};
+// Another controller's request goes out this often.
+constexpr double kSecondControllerPeriod = 0.3;
 
 struct SimOptions {
   std::string link, logPath, statePath;
   bool echo = true;
   bool help = false;
   double unsolicited = 0;  // seconds between dial turns; 0: never
+  int baud = 1200;         // the radio's rate; a controller at another one is misheard
+  // A second controller on the bus, asking the radio for its frequency now and then.
+  std::optional<std::uint8_t> secondController;
   RadioOptions radio;
   Setting vfoA{14250500, 1, 1};
   std::optional<Setting> vfoB;

@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -47,6 +49,10 @@ const char kUsage[] =
     "  --garbage            noise bytes ahead of every reply\n"
     "  --unsolicited SECONDS  turn the dial 1 kHz up every SECONDS, 0.1 or more (transceive\n"
     "                       broadcast)\n"
+    "  --baud RATE          the radio's rate: 300 600 1200 2400 4800 9600 19200 (default\n"
+    "                       1200); a port set to another rate is misheard both ways\n"
+    "  --jam                answer every frame with jam codes (FC FC FC), as after a collision\n"
+    "  --second-controller HEX  another controller, 01 to EF, asks for the frequency every 0.3 s\n"
     "SECONDS are 0 to 3600; a bad value ends the run with status 2.\n";
 
 double monotonicNow() {
@@ -88,6 +94,25 @@ std::string hexBytes(const radio::Bytes& bytes) {
   return out;
 }
 
+// The rate the other side has set on the port (the master reports the slave's settings).
+int portRate(int fd, int otherwise) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return otherwise;
+  switch (cfgetospeed(&t)) {
+    case B300: return 300;
+    case B600: return 600;
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return otherwise;
+  }
+}
+
 void writeState(const std::string& path, const radio::RadioModel& model) {
   if (path.empty()) return;
   // Written aside and renamed, so a reader never sees half a file.
@@ -113,6 +138,7 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  config.radio.byteTime = 10.0 / config.baud;
   radio::RadioModel model(config.radio);
   model.vfo(radio::Vfo::A) = config.vfoA;
   if (config.vfoB) model.vfo(radio::Vfo::B) = *config.vfoB;
@@ -145,8 +171,14 @@ int main(int argc, char** argv) {
   auto now = [&] { return monotonicNow() - start; };
   constexpr double kNever = std::numeric_limits<double>::infinity();
   double nextDial = config.unsolicited > 0 ? config.unsolicited : kNever;
-  radio::Bus bus;
+  double nextController = config.secondController ? radio::kSecondControllerPeriod : kNever;
+  radio::Bus bus(config.radio.byteTime);
   bus.setEcho(config.echo);
+  // What the radio puts on the line, as the other side's port hears it at its own rate.
+  auto toLine = [&](radio::Transmission t) {
+    t.bytes = radio::reclock(t.bytes, config.baud, portRate(master, config.baud));
+    bus.send(t);
+  };
   std::size_t logged = 0;
 
   auto turnDial = [&](std::int64_t step) {
@@ -155,7 +187,7 @@ int main(int argc, char** argv) {
   };
   // Hand what the model has produced to the line, log its frames and save its state.
   auto settle = [&](bool changed) {
-    for (const auto& t : model.takeTransmissions()) bus.send(t);
+    for (const auto& t : model.takeTransmissions()) toLine(t);
     for (; logged < model.log().size(); ++logged) {
       const auto& f = model.log()[logged];
       if (log) {
@@ -185,7 +217,20 @@ int main(int argc, char** argv) {
       continue;
     }
 
-    double wake = std::min(bus.nextArrival(), nextDial);
+    if (t >= nextController) {
+      // Another controller's request: on the line for the other side, heard by the radio.
+      radio::Bytes frame = {
+          radio::kPreamble, radio::kPreamble, config.radio.address, *config.secondController, 0x03,
+          radio::kEnd};
+      toLine({t, frame});
+      for (std::size_t i = 0; i < frame.size(); ++i)
+        model.hear(frame[i], t + static_cast<double>(i + 1) * config.radio.byteTime);
+      settle(false);
+      nextController += radio::kSecondControllerPeriod;
+      continue;
+    }
+
+    double wake = std::min({bus.nextArrival(), nextDial, nextController});
     int timeout = -1;
     if (wake != kNever) timeout = static_cast<int>(std::ceil(std::max(0.0, wake - t) * 1000));
 
@@ -200,8 +245,17 @@ int main(int argc, char** argv) {
       std::uint8_t buf[512];
       ssize_t n = ::read(master, buf, sizeof buf);
       if (n > 0) {
-        for (const auto& b : bus.carry(radio::Bytes(buf, buf + n), now()))
-          model.hear(b.value, b.time);
+        auto carried = bus.carry(radio::Bytes(buf, buf + n), now());
+        const int rate = portRate(master, config.baud);
+        if (rate == config.baud) {
+          for (const auto& b : carried) model.hear(b.value, b.time);
+        } else {
+          // Sent at the port's rate, heard at the radio's.
+          radio::Bytes sent;
+          for (const auto& b : carried) sent.push_back(b.value);
+          for (auto byte : radio::reclock(sent, rate, config.baud))
+            model.hear(byte, carried.back().time);
+        }
         settle(false);
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {

@@ -1,0 +1,332 @@
+#include "linkcheck/link_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <span>
+
+#include "civ/codes.h"
+#include "core/settings.h"
+#include "platform/error.h"
+
+namespace orvex::linkcheck {
+
+namespace {
+
+constexpr std::uint8_t kReadFrequency = 0x03;
+constexpr std::uint8_t kReadMode = 0x04;
+constexpr std::uint8_t kBroadcast = 0x00;
+constexpr std::uint8_t kTransceiveFrequency = 0x00;
+constexpr std::uint8_t kTransceiveMode = 0x01;
+constexpr int kProgramRate = 1200;
+constexpr int kBitsPerByte = 10;  // start, 8 data, stop
+// Listening before the first request, for what other stations put on the bus by themselves.
+constexpr double kListenSeconds = 0.6;
+// How long a radio may take to start its answer; a few milliseconds in practice.
+constexpr double kAnswerSeconds = 0.08;
+// The longest answer: a five-byte frequency reply.
+constexpr int kLongestReply = 12;
+// A request goes out only after the bus has been quiet this many byte times, waiting half a
+// second at most.
+constexpr double kQuietBytes = 3;
+constexpr double kLongestQuietWait = 0.5;
+// The echo of our request is heard as its last byte leaves, give or take the driver's delays.
+constexpr double kEchoSlack = 0.03;
+
+std::string trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string addressList(const std::vector<std::uint8_t>& addresses) {
+  std::string text;
+  for (std::uint8_t a : addresses) text += (text.empty() ? "" : ", ") + addressText(a);
+  return text;
+}
+
+bool contains(const std::vector<std::uint8_t>& list, std::uint8_t value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+const std::vector<std::uint8_t> likelyAddresses = {
+    0x04, 0x0E, 0x1C, 0x1E, 0x26, 0x2C, 0x30, 0x38, 0x3A, 0x3C, 0x3E, 0x40, 0x44, 0x46,
+    0x48, 0x4E, 0x50, 0x56, 0x58, 0x5C, 0x5E, 0x60, 0x62, 0x64, 0x66, 0x68, 0x6A, 0x6C,
+    0x6E, 0x70, 0x74, 0x76, 0x7A, 0x7C, 0x80, 0x88, 0x8C, 0x94, 0x98, 0xA2, 0xA4};
+
+Arguments parseArguments(const std::vector<std::string>& args) {
+  Arguments arguments;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      arguments.help = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw ArgumentError("unknown option " + arg);
+    } else if (!arguments.port.empty()) {
+      throw ArgumentError("one PORT only, not '" + arguments.port + "' and '" + arg + "'");
+    } else {
+      std::string port = upper(arg);
+      bool comPort = port == "COM1" || port == "COM2";
+      if (!comPort && arg.find('/') == std::string::npos)
+        throw ArgumentError("PORT is COM1, COM2 or a device path, not '" + arg + "'");
+      arguments.port = comPort ? port : arg;
+    }
+  }
+  return arguments;
+}
+
+PortChoice choosePort(const Arguments& arguments, const std::optional<std::string>& settingsBytes) {
+  PortChoice choice;
+  if (arguments.port == "COM1" || arguments.port == "COM2") {
+    choice.number = arguments.port[3] - '0';
+  } else if (!arguments.port.empty()) {
+    choice.path = arguments.port;
+  } else if (settingsBytes) {
+    try {
+      // The digit the program opens: the last one of the port number's text.
+      choice.number = portDeviceText(parseSettings(*settingsBytes).controllerPort)[3] - '0';
+    } catch (const PlatformError&) {
+      // A short file: the program would stop on it; the check takes COM1.
+    }
+  }
+  return choice;
+}
+
+LinkCheck::LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out)
+    : pollPoint_(pollPoint),
+      tables_(std::move(tables)),
+      port_(std::move(port)),
+      out_(std::move(out)) {}
+
+LinkCheck::~LinkCheck() { close(); }
+
+bool LinkCheck::open(int baud) {
+  close();
+  table_ = tables_(baud);
+  channel_ = std::make_unique<SerialChannel>(*table_, pollPoint_);
+  baud_ = baud;
+  try {
+    channel_->open(
+        "COM" + std::to_string(port_.number) + ":" + std::to_string(baud) + ",N,8,1,CS,DS", 11);
+    return true;
+  } catch (const PlatformError& e) {
+    std::string what = e.what();
+    // A device named outright is named so in the cause too, not as the port it stands in for.
+    std::string prefix = "COM" + std::to_string(port_.number) + " (";
+    if (!port_.path.empty() && e.subject().rfind(prefix, 0) == 0 && e.subject().back() == ')')
+      what = e.subject().substr(prefix.size(), e.subject().size() - prefix.size() - 1) + ": " +
+             std::string(e.text());
+    out_("port " + port_.name() + ": error " + std::to_string(e.number()) + ", " + what);
+    close();
+    return false;
+  }
+}
+
+void LinkCheck::close() {
+  if (channel_) channel_->close();  // waits for what was written, then puts the port back
+  channel_.reset();
+  table_.reset();
+}
+
+void LinkCheck::gather(std::vector<Arrival>& arrivals) {
+  Arrival arrival{pollPoint_.clock().now(), {}};
+  while (channel_->bytesWaiting() > 0) {
+    try {
+      arrival.bytes += channel_->read(1);
+    } catch (const PlatformError& e) {
+      // A byte with a framing error or a break, or an overflow: bytes at another rate do this.
+      if (e.number() != errnum::DeviceIoError && e.number() != errnum::BufferOverflow) throw;
+      ++lineFaults_;
+    }
+  }
+  if (!arrival.bytes.empty()) {
+    lastArrival_ = arrival.time;
+    arrivals.push_back(std::move(arrival));
+  }
+}
+
+void LinkCheck::listen(double seconds) {
+  const double until = pollPoint_.clock().now() + seconds;
+  while (pollPoint_.clock().now() < until) {
+    pollPoint_.wait(until, WaitFor::Time, Events::Hold);
+    gather(heard_);
+  }
+}
+
+void LinkCheck::waitForQuiet(std::vector<Arrival>& arrivals) {
+  Clock& clock = pollPoint_.clock();
+  const double byteTime = static_cast<double>(kBitsPerByte) / baud_;
+  const double limit = clock.now() + kLongestQuietWait;
+  for (;;) {
+    gather(arrivals);
+    const double quietAt = lastArrival_ + kQuietBytes * byteTime;
+    if (clock.now() >= quietAt || clock.now() >= limit) return;
+    pollPoint_.wait(std::min(quietAt, limit), WaitFor::Time, Events::Hold);
+  }
+}
+
+LinkCheck::Exchange LinkCheck::ask(std::uint8_t to, std::uint8_t command) {
+  Clock& clock = pollPoint_.clock();
+  const double byteTime = static_cast<double>(kBitsPerByte) / baud_;
+  Exchange x;
+  waitForQuiet(heard_);  // what came before the request is not its answer
+  const std::string request = readRequest(to, command);
+  x.sentAt = clock.now();
+  channel_->write(request);
+  x.goneAt = x.sentAt + static_cast<double>(request.size()) * byteTime;
+  double deadline = x.goneAt + kAnswerSeconds;
+  bool extended = false;
+  for (;;) {
+    gather(x.arrivals);
+    x.heard = splitFrames(x.arrivals);
+    for (const BusFrame& f : x.heard.frames)
+      if (f.from == to && f.to == controllerAddress && f.command == command && !f.data.empty()) {
+        x.reply = f;
+        break;
+      }
+    if (x.reply) break;
+    if (clock.now() >= deadline) {
+      // An answer under way gets the time to finish.
+      if (extended || x.heard.strays.empty()) break;
+      extended = true;
+      deadline += kLongestReply * byteTime;
+    }
+    pollPoint_.wait(deadline, WaitFor::Time, Events::Hold);
+  }
+  if (baud_ == kProgramRate) heard_.insert(heard_.end(), x.arrivals.begin(), x.arrivals.end());
+  return x;
+}
+
+int LinkCheck::run() {
+  if (!open(kProgramRate)) return 1;
+  out_("port " + port_.name() + ": opened at 1200 baud, 8N1");
+  // A frame already under way at the open arrives cut; the record starts after it.
+  std::vector<Arrival> cut;
+  lastArrival_ = pollPoint_.clock().now();
+  waitForQuiet(cut);
+  listen(kListenSeconds);
+
+  Exchange frequency = ask(radioAddress, kReadFrequency);
+  Echo echo = echoOf(frequency.heard, radioAddress, kReadFrequency, frequency.goneAt + kEchoSlack);
+  switch (echo) {
+    case Echo::Present:
+      out_("echo: present (a CI-V bus converter is connected and powered)");
+      break;
+    case Echo::Absent:
+      out_("echo: absent (no converter, not powered, or not a one-wire CI-V interface)");
+      break;
+    case Echo::Garbled:
+      out_("echo: garbled (a collision, a bad line or a converter short of power)");
+      break;
+  }
+
+  std::vector<std::uint8_t> radios = {radioAddress};
+  bool answered = frequency.reply.has_value();
+  if (answered) {
+    const std::string& data = frequency.reply->data;
+    std::vector<std::uint8_t> digits(
+        data.begin(), data.begin() + std::min<std::size_t>(data.size(), maxFrameData));
+    std::string frequencyText = trimmed(decodeFrequency(digits));
+    long roundTrip = std::lround((frequency.reply->endTime - frequency.sentAt) * 1000);
+    Exchange mode = ask(radioAddress, kReadMode);
+    std::string modeText =
+        trimmed(mode.reply ? modeTextOf(static_cast<std::uint8_t>(mode.reply->data[0])) : noneText);
+    out_("radio at 28H: " + frequencyText + " " + modeText + ", round trip " +
+         std::to_string(roundTrip) + " ms");
+  } else {
+    out_("radio at 28H: no answer");
+    // Transceive broadcasts carry the radio's own address as their sender.
+    Heard before = splitFrames(heard_);
+    std::optional<std::uint8_t> transceive;
+    std::vector<std::uint8_t> others;
+    for (const BusFrame& f : before.frames) {
+      if (f.from == controllerAddress) continue;
+      if (f.to == kBroadcast &&
+          (f.command == kTransceiveFrequency || f.command == kTransceiveMode) && !transceive)
+        transceive = f.from;
+      if (!contains(others, f.from)) others.push_back(f.from);
+    }
+    if (transceive) {
+      radios.push_back(*transceive);
+      out_("heard: transceive frames from " + addressText(*transceive) +
+           ": the radio's CI-V address is " + addressText(*transceive));
+    } else if (!others.empty()) {
+      out_("heard: frames from " + addressList(others) + ", no transceive frames");
+    } else {
+      out_("heard: no frames from other addresses");
+    }
+    std::optional<std::uint8_t> found = findAddress(transceive);
+    if (found) {
+      if (!contains(radios, *found)) radios.push_back(*found);
+      out_("address: a radio answers at " + addressText(*found) + ": set its CI-V address to 28H");
+    } else {
+      out_("address: no radio answers at the " + std::to_string(likelyAddresses.size()) +
+           " usual addresses");
+    }
+    if (splitFrames(heard_).strayCount() > 0 || lineFaults_ > 0)
+      out_("noise: bytes that form no CI-V frame (a wrong rate or a bad line)");
+    if (!found) tryOtherRates(transceive);
+  }
+  reportBus(radios);
+  close();
+  return answered && echo == Echo::Present ? 0 : 1;
+}
+
+std::optional<std::uint8_t> LinkCheck::findAddress(std::optional<std::uint8_t> heardAddress) {
+  std::vector<std::uint8_t> order;
+  if (heardAddress && *heardAddress != radioAddress) order.push_back(*heardAddress);
+  for (std::uint8_t a : likelyAddresses)
+    if (!contains(order, a)) order.push_back(a);
+  for (std::uint8_t a : order)
+    if (ask(a, kReadFrequency).reply) return a;
+  return std::nullopt;
+}
+
+void LinkCheck::tryOtherRates(std::optional<std::uint8_t> address) {
+  std::vector<std::uint8_t> addresses = {radioAddress};
+  if (address && *address != radioAddress) addresses.push_back(*address);
+  for (int rate : otherRates) {
+    if (!open(rate)) return;  // the port line says why
+    for (std::uint8_t a : addresses) {
+      if (!ask(a, kReadFrequency).reply) continue;
+      std::string line = "rate: the radio speaks at " + std::to_string(rate) + " baud";
+      if (a != radioAddress) line += " at " + addressText(a);
+      out_(line + ": set it to 1200");
+      close();
+      return;
+    }
+  }
+  close();
+  out_("rate: no radio answers at 300, 600, 2400, 4800, 9600 or 19200 baud");
+}
+
+void LinkCheck::reportBus(const std::vector<std::uint8_t>& radios) {
+  Heard heard = splitFrames(heard_);
+  bool clean = true;
+  if (heard.jams > 0) {
+    out_("bus: jam codes (FC) heard: a station saw a collision");
+    clean = false;
+  }
+  // A frame between two stations other than this program and not for everyone: another
+  // controller at work. Its partner is the radio.
+  std::vector<std::string> pairs;
+  for (const BusFrame& f : heard.frames) {
+    if (f.from == controllerAddress || f.to == controllerAddress || f.to == kBroadcast) continue;
+    std::uint8_t controller = contains(radios, f.from) ? f.to : f.from;
+    std::uint8_t radio = controller == f.from ? f.to : f.from;
+    std::string pair = "bus: a second controller at " + addressText(controller) + " talks to " +
+                       addressText(radio);
+    if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+  }
+  for (const std::string& pair : pairs) out_(pair);
+  if (clean && pairs.empty()) out_("bus: no collisions, no other controller");
+}
+
+}  // namespace orvex::linkcheck

@@ -1,0 +1,31 @@
+// orvex-linkcheck: checks the CI-V link to the radio through the port orvex would use, and says
+// what it finds, one line each.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "linkcheck/link_check.h"
+#include "linkcheck/usage.h"
+#include "platform/linux/process_exit.h"
+
+int main(int argc, char** argv) {
+  using namespace orvex::linkcheck;
+  Arguments arguments;
+  try {
+    arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const ArgumentError& e) {
+    std::cerr << "orvex-linkcheck: " << e.what() << "\n" << kUsage;
+    return 2;
+  }
+  if (arguments.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  return orvex::runToExit("orvex-linkcheck", [&] {
+    return orvex::RunOutcome{
+        runLinkCheck(arguments, [](const std::string& line) { std::cout << line << std::endl; }),
+        ""};
+  });
+}

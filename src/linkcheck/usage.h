@@ -1,0 +1,25 @@
+#pragma once
+// The text orvex-linkcheck --help prints.
+
+namespace orvex::linkcheck {
+
+inline constexpr const char kUsage[] =
+    "usage: orvex-linkcheck [PORT]\n"
+    "Checks the CI-V link between this PC and the radio as orvex uses it, one line per finding.\n"
+    "PORT is COM1 or COM2 (./COM1 and ./COM2, else /dev/ttyS0 and /dev/ttyS1 when a UART is\n"
+    "there) or a device path; without it, the controller port of ./ORVEX.PIF, else COM1. The\n"
+    "port is opened at 1200 baud, 8N1, locked for exclusive use, and put back as it was.\n"
+    "  port      opened, or error 68 and its cause (absent, in use by another program)\n"
+    "  echo      of its own request: present (a CI-V bus converter, powered), absent (none, not\n"
+    "            powered, or not a one-wire CI-V interface), or garbled\n"
+    "  radio     at 28H: its frequency and mode, and the round trip in milliseconds\n"
+    "  heard     if 28H is silent: frames from other addresses (transceive names the radio)\n"
+    "  address   then reads to the usual Icom defaults, 04H to A4H, to find the radio's address\n"
+    "  noise     bytes that form no frame\n"
+    "  rate      if no radio answers: 300, 600, 2400, 4800, 9600 and 19200 baud tried in turn\n"
+    "  bus       jam codes (FC) from collisions, and a second controller on the bus\n"
+    "Only read commands (03H frequency, 04H mode) are sent to the radio.\n"
+    "Exit status: 0 when the radio answers at 28H at 1200 baud with the echo present,\n"
+    "1 otherwise, 2 for a bad argument.\n";
+
+}  // namespace orvex::linkcheck

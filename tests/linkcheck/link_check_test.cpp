@@ -1,0 +1,127 @@
+#include "linkcheck/link_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/virtual/memory_serial.h"
+#include "platform/virtual/scripted_keys.h"
+#include "platform/virtual/virtual_clock.h"
+#include "platform/virtual/virtual_sleeper.h"
+
+namespace orvex::linkcheck {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(Arguments, APortANameOrHelp) {
+  EXPECT_EQ(parseArguments({}).port, "");
+  EXPECT_EQ(parseArguments({"com2"}).port, "COM2");
+  EXPECT_EQ(parseArguments({"/dev/ttyUSB0"}).port, "/dev/ttyUSB0");
+  EXPECT_EQ(parseArguments({"./COM1"}).port, "./COM1");
+  EXPECT_TRUE(parseArguments({"--help"}).help);
+  EXPECT_TRUE(parseArguments({"-h"}).help);
+  for (const Args& refused : {Args{"COM3"}, Args{"COM0"}, Args{"ttyUSB0"}, Args{""},
+                              Args{"COM1", "COM2"}, Args{"--port"}, Args{"-v"}}) {
+    EXPECT_THROW(parseArguments(refused), ArgumentError) << refused[0];
+  }
+}
+
+TEST(ChoosePort, ArgumentThenSettingsThenCom1) {
+  struct Case {
+    Args args;
+    std::optional<std::string> settings;
+    std::string name;
+  } cases[] = {
+      {{}, std::nullopt, "COM1"},
+      {{}, "2,1,1,1,1\r\n", "COM2"},
+      {{}, "1,2,1,1,1\r\n", "COM1"},
+      {{}, "12,1,1,1,1\r\n", "COM2"},  // the program opens the last digit's port
+      {{}, "3,1,1,1,1\r\n", "COM3"},   // which the port table then does not have
+      {{}, "2,1\r\n", "COM1"},         // a short file
+      {{"COM1"}, "2,1,1,1,1\r\n", "COM1"},
+      {{"/dev/ttyUSB1"}, "2,1,1,1,1\r\n", "/dev/ttyUSB1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.value_or("(no file)"));
+    PortChoice choice = choosePort(parseArguments(c.args), c.settings);
+    EXPECT_EQ(choice.name(), c.name);
+    EXPECT_EQ(choice.number, c.name == "COM3" ? 3 : c.name == "COM2" ? 2 : 1);
+  }
+}
+
+// The check on an in-memory line in virtual time, with a far end scripted per test.
+class VirtualLinkCheck : public ::testing::Test {
+ protected:
+  struct SameTable : SerialPortTable {
+    explicit SameTable(MemoryPortTable& ports) : ports(ports) {}
+    std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override {
+      return ports.openPort(port, buffer);
+    }
+    MemoryPortTable& ports;
+  };
+
+  int run() {
+    LinkCheck check(
+        pollPoint_, [this](int) { return std::make_unique<SameTable>(ports_); }, PortChoice{},
+        [this](const std::string& line) { lines.push_back(line); });
+    return check.run();
+  }
+  MemoryLine& line() { return ports_.line(1); }
+
+  VirtualClock clock_;
+  ScriptedKeys keys_{clock_};
+  VirtualSleeper sleeper_{clock_, keys_};
+  PollPoint pollPoint_{clock_, sleeper_};
+  MemoryPortTable ports_{clock_};
+  std::vector<std::string> lines;
+};
+
+// A converter that spoils the request's command byte on the way back; the radio still answers.
+TEST_F(VirtualLinkCheck, AGarbledEchoIsSaidSo) {
+  line().setEcho(false);
+  std::string frame;
+  FunctionPeer radio([&](std::uint8_t byte, double time, MemoryLine& l) {
+    frame.push_back(static_cast<char>(byte));
+    if (byte != 0xFD) return;
+    std::string spoilt = frame;
+    spoilt[4] = static_cast<char>(spoilt[4] | 0x40);
+    l.transmit(spoilt, time - 6 * MemoryLine::kByteTime);
+    if (frame == std::string("\xFE\xFE\x28\x02\x03\xFD", 6))
+      l.transmit(std::string("\xFE\xFE\x02\x28\x03\x00\x05\x25\x14\xFD", 10), time + 0.01);
+    if (frame == std::string("\xFE\xFE\x28\x02\x04\xFD", 6))
+      l.transmit(std::string("\xFE\xFE\x02\x28\x04\x01\xFD", 7), time + 0.01);
+    frame.clear();
+  });
+  line().setPeer(&radio);
+  EXPECT_EQ(run(), 1);
+  // The round trip: the request's 6 bytes at 1/120 s, the radio's 10 ms, the reply's 10 bytes.
+  const std::vector<std::string> want = {
+      "port COM1: opened at 1200 baud, 8N1",
+      "echo: garbled (a collision, a bad line or a converter short of power)",
+      "radio at 28H: 14250.5 KHz USB, round trip 143 ms",
+      "bus: no collisions, no other controller",
+  };
+  EXPECT_EQ(lines, want);
+}
+
+// Bytes with framing errors, as a radio at another rate sends, are noise, not a failure.
+TEST_F(VirtualLinkCheck, BytesWithLineFaultsAreNoise) {
+  for (double t : {0.1, 0.2, 0.3}) line().transmitFaulty(0x00, clock_.now() + t);
+  EXPECT_EQ(run(), 1);
+  const std::vector<std::string> want = {
+      "port COM1: opened at 1200 baud, 8N1",
+      "echo: present (a CI-V bus converter is connected and powered)",
+      "radio at 28H: no answer",
+      "heard: no frames from other addresses",
+      "address: no radio answers at the 41 usual addresses",
+      "noise: bytes that form no CI-V frame (a wrong rate or a bad line)",
+      "rate: no radio answers at 300, 600, 2400, 4800, 9600 or 19200 baud",
+      "bus: no collisions, no other controller",
+  };
+  EXPECT_EQ(lines, want);
+}
+
+}  // namespace
+}  // namespace orvex::linkcheck
