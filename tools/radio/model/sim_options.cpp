@@ -122,6 +122,12 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       c.unsolicited = toSeconds(text, arg);
       if (c.unsolicited > 0 && c.unsolicited < kShortestDialPeriod)
         refuse(arg, text, "0 for never, else 0.1 to 3600 seconds");
+    } else if (arg == "--noise") {
+      const std::string& text = value();
+      auto bytes = wholeNumber(text, 10);
+      if (!bytes || *bytes < 1 || *bytes > kMostNoiseBytes)
+        refuse(arg, text, "bytes, 1 to 100000000");
+      c.noise = static_cast<std::size_t>(*bytes);
     } else if (arg == "--help" || arg == "-h") {
       c.help = true;
     } else {

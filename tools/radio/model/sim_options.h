@@ -23,12 +23,15 @@ constexpr unsigned kHighestAddress = 0xDF;
 constexpr double kLongestSeconds = 3600;
 // The dial is not turned faster than its broadcasts can go out on the line.
 constexpr double kShortestDialPeriod = 0.1;
+// A noise burst: up to 100 MB.
+constexpr std::uint64_t kMostNoiseBytes = 100000000;
 
 struct SimOptions {
   std::string link, logPath, statePath;
   bool echo = true;
   bool help = false;
   double unsolicited = 0;  // seconds between dial turns; 0: never
+  std::size_t noise = 0;   // random bytes put on the line at each SIGALRM; 0: none
   RadioOptions radio;
   Setting vfoA{14250500, 1, 1};
   std::optional<Setting> vfoB;
