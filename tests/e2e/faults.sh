@@ -467,26 +467,24 @@ case_pif_full() {
   save_case pif_full ORVEX.PIF "Disk full. Replace and press ENTER" 19 "$fill" "rm filler"
 }
 
-# Disk full by a file size limit (EFBIG) on the program, raised with prlimit to lift it.
+# Disk full by a file size limit (EFBIG), set on the running program as `ulimit -f` would and
+# raised again with prlimit.
 limit_case() {
   local name=$1 file=$2 top=$3
-  start_limits="ulimit -f 1"
-  save_case "$name" "$file" "Disk full. Replace and press ENTER" "$top" ":" \
-    "prlimit --pid \$(cat orvex.pid) --fsize=unlimited"
-  start_limits=
+  save_case "$name" "$file" "Disk full. Replace and press ENTER" "$top" \
+    'prlimit --pid $(cat orvex.pid) --fsize=10:' 'prlimit --pid $(cat orvex.pid) --fsize=unlimited:'
 }
 case_dir_limit() { limit_case dir_limit ORVEX.DIR 1; }
 case_pif_limit() { limit_case pif_limit ORVEX.PIF 19; }
 
 # Not ready: another program is saving the same file (it holds the lock of its temporary).
-busy="flock -x -n FILE.tmp sleep 600 & echo \$! > busy.pid; sleep 0.3"
 case_dir_busy() {
   save_case dir_busy ORVEX.DIR "Disk not ready. Fix and press ENTER" 1 \
-    "${busy//FILE/ORVEX.DIR}" 'kill $(cat busy.pid); rm busy.pid; sleep 0.2'
+    "hold_lock ORVEX.DIR.tmp" "let_go ORVEX.DIR.tmp"
 }
 case_pif_busy() {
   save_case pif_busy ORVEX.PIF "Disk not ready. Fix and press ENTER" 19 \
-    "${busy//FILE/ORVEX.PIF}" 'kill $(cat busy.pid); rm busy.pid; sleep 0.2'
+    "hold_lock ORVEX.PIF.tmp" "let_go ORVEX.PIF.tmp"
 }
 
 # ---- saves killed at random: the real file code, in the unit test run long

@@ -115,3 +115,31 @@ end_run() {
   check_terminal_restored "$1" "$2"
   tmx kill-session -t "$case_name" 2>/dev/null
 }
+
+# hold_lock FILE: a helper holds flock on FILE (made if missing), as a program saving it would,
+# until SIGTERM; its process id goes to FILE.holder.
+hold_lock() {
+  python3 - "$1" <<'PY' &
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)
+fcntl.flock(fd, fcntl.LOCK_EX)
+with open(sys.argv[1] + ".holder", "w") as f:
+    f.write(str(os.getpid()))
+time.sleep(600)
+PY
+  sim_pids+=($!)
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -s "$1.holder" ] && return 0
+    sleep 0.1
+  done
+  fail "the helper did not lock $1"
+}
+# let_go FILE: the helper of hold_lock ends.
+let_go() {
+  local pid
+  pid=$(cat "$1.holder")
+  rm -f "$1.holder"
+  kill "$pid"
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+}

@@ -82,7 +82,6 @@ make_folder() {
 # Start the program in its own session in folder $2. The script around it records the exit
 # status, stderr and the terminal modes afterwards (stty.before and stty.after in the folder) from
 # a non-interactive shell that puts nothing back itself, then stays so the pane can be looked at.
-# `start_limits`, when set, is a shell line run first (a ulimit).
 start_program() {
   case_name=$1
   local dir=$2
@@ -90,7 +89,6 @@ start_program() {
   cat >"$work/$case_name.sh" <<RUN
 cd "$dir" || exit 99
 ulimit -c 0
-${start_limits:-}
 stty -g > stty.before
 sh -c 'echo \$\$ > orvex.pid; exec "\$1"' sh "$program" 2>err.txt
 status=\$?
