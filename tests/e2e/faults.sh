@@ -15,10 +15,22 @@ e2e_name=faults
 
 long=${FAULTS_LONG:-0}
 only=${FAULTS_ONLY:-}
+# The small file systems of the disk-full cases go once no program has its folder there any more,
+# before the scratch folder is removed.
 mounts=()
 unmount_all() {
-  local m
-  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
+  local m pid i
+  tmx kill-server >/dev/null 2>&1
+  for pid in "${sim_pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  for m in "${mounts[@]}"; do
+    for ((i = 0; i < 30; i++)); do
+      umount "$m" 2>/dev/null && break
+      sleep 0.1
+    done
+  done
 }
 trap 'unmount_all; cleanup' EXIT
 
@@ -114,6 +126,28 @@ case_noise() {
   wait_state noise "vfo A 7040000 " || fail "noise: F 7040 does not reach the radio"
   wait_for_at 25 1 " VFO FREQ-> 7040 KHz" || fail "noise: the panel does not show 7040 kHz"
   end_run "$work/noise" "noise"
+}
+
+# 1 MB of random bytes on the line while R waits for the replies: the receive buffer overflows and
+# the operator sees ERROR # 69 over HIT ENTER TO RESUME; after Enter the panel shows no
+# frequency (the reply was lost in the noise), and the next R reads the radio again.
+case_noise_r() {
+  fresh noise_r --noise 1048576
+  to_main noise_r || return
+  kill -ALRM "$sim_pid"
+  keys R
+  wait_for "HIT ENTER TO RESUME? " || { fail "noise during R: no error prompt"; return; }
+  expect_at 19 1 "ERROR #  69 "
+  local i
+  for ((i = 0; i < 300; i++)); do
+    grep -q "noise sent, 1048576 bytes" "$work/sim.out" && break
+    sleep 0.1
+  done
+  keys Enter
+  wait_for_at 25 1 " VFO FREQ->" || fail "noise during R: no panel after Enter"
+  if pane | grep -qF "HIT ENTER TO RESUME"; then keys Enter; fi
+  main_again "noise during R" 14250.5
+  end_run "$work/noise_r" "noise during R"
 }
 
 # The radio broadcasts every turn of its dial: the panel keeps what it read until R, which shows
@@ -494,6 +528,7 @@ case_save_kills() {
   ORVEX_SAVE_KILLS=1000 "$build_dir/linux_tests" \
     --gtest_filter='DiskFilesTest.KillDuringASaveLeavesOldOrNewAndAtMostOneTemporary' \
     >"$work/save_kills.out" 2>&1 || fail "1000 killed saves: $(tail -20 "$work/save_kills.out")"
+  grep -F "landed inside a save" "$work/save_kills.out"
 }
 
 # ---- termination signals on every screen
@@ -514,6 +549,7 @@ screen_scan() { screen_directory && type_line S && wait_for "[SPACE]-START/STOP;
 screen_setup() { screen_prompt O "COM PORT FOR CONTROLLER"; }
 screen_terminal() {
   start_sim "$work/$case_name/COM2"
+  far_end_before=$(line_modes "$work/$case_name/COM2")
   screen_prompt B "<ESC> TO RETURN"
 }
 # With no COM2, B stops at the error prompt of the missing port.
@@ -525,12 +561,16 @@ screen_error() { screen_prompt B "HIT ENTER TO RESUME? "; }
 signal_case() {
   local sig=$1 screen=$2 name=sig_$1_$2
   case_name=$name
+  far_end_before=
   fresh "$name"
   "screen_$screen" || { fail "SIG$sig on the $screen screen: the screen did not show"; return; }
   kill -s "$sig" "$program_pid"
   check_ended $((128 + $(kill -l "$sig"))) "$work/$name"
   check_terminal_restored "$work/$name" "SIG$sig on the $screen screen"
   check_line_restored "$work/$name.port" "SIG$sig on the $screen screen"
+  if [ -n "$far_end_before" ]; then
+    line_before=$far_end_before check_line_restored "$work/$name/COM2" "SIG$sig in terminal mode, COM2"
+  fi
   tmx kill-session -t "$name"
   start_program "$name" "$work/$name"
   wait_for "PRESS ANY KEY TO CONTINUE" || fail "SIG$sig on the $screen screen: a second run does not open the port: $(cat "$work/$name/err.txt")"
@@ -550,6 +590,7 @@ run_case silent short
 run_case late long
 run_case split long
 run_case noise short
+run_case noise_r long
 run_case unsolicited long
 run_case no_echo long
 run_case address long
