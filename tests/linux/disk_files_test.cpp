@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -400,14 +401,30 @@ TEST_F(DiskFilesTest, TemporaryOfASaveInAnotherProgramIsLeftAlone) {
   EXPECT_EQ(names(), std::vector<std::string>{"ORVEX.DIR"});
 }
 
+// A full directory of 500 entries as the program writes it, each entry told apart by `tag`.
+std::string fullDirectory(const std::string& tag) {
+  std::string text = " 500 \r\n";
+  for (int i = 1; i <= 500; ++i)
+    text +=
+        tag + " STATION " + std::to_string(i) + "," + std::to_string(1800 + i * 7) + ".5,USB\r\n";
+  return text;
+}
+
+// Saves of a full directory killed at random moments; ORVEX_SAVE_KILLS sets how many (40 unless
+// told; the long fault run asks for 1000).
 TEST_F(DiskFilesTest, KillDuringASaveLeavesOldOrNewAndAtMostOneTemporary) {
-  const std::string oldContent = std::string(300000, 'o') + "\r\n";
-  const std::string newContent = std::string(200000, 'n') + "\r\n";
+  const std::string oldContent = fullDirectory("OLD");
+  const std::string newContent = fullDirectory("NEW NET");
   put("ORVEX.DIR", oldContent);
   DiskFiles files(folder_);
+  const char* kills = std::getenv("ORVEX_SAVE_KILLS");
+  const int rounds = kills ? std::atoi(kills) : 40;
   std::mt19937 random(437);
-  std::uniform_int_distribution<int> delayUs(0, 30000);
-  for (int round = 0; round < 40; ++round) {
+  // A save of 20 kB takes well under a millisecond to write, and its sync longer: kills land in
+  // the writing, the sync, the rename and between saves.
+  std::uniform_int_distribution<int> delayUs(0, 3000);
+  int cutShort = 0;
+  for (int round = 0; round < rounds; ++round) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -429,7 +446,11 @@ TEST_F(DiskFilesTest, KillDuringASaveLeavesOldOrNewAndAtMostOneTemporary) {
         << "round " << round << ": " << content.size() << " bytes";
     std::vector<std::string> all = names();
     ASSERT_LE(all.size(), 2u) << "round " << round << ": " << ::testing::PrintToString(all);
+    cutShort += all.size() == 2;
   }
+  // How many kills landed inside a save (a temporary left behind), for the log of a long run.
+  RecordProperty("kills_inside_a_save", cutShort);
+  std::printf("%d of %d kills landed inside a save\n", cutShort, rounds);
   files.replaceFile("ORVEX.DIR", newContent);
   EXPECT_EQ(contentOf("ORVEX.DIR"), newContent);
   EXPECT_EQ(names(), std::vector<std::string>{"ORVEX.DIR"});

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -110,6 +111,30 @@ TEST(TerminationRequest, InterruptsABlockingCall) {
         unlink(fifo.c_str());
         rmdir(folder);
         std::exit(fd < 0 && err == EINTR && terminationSignal() == SIGTERM ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A file-size limit (ulimit -f) makes a write past it fail with EFBIG, which the saves report as a
+// full disk; the signal that comes with it must not end the program with the terminal left raw.
+TEST(FileSizeLimit, WritePastTheLimitFailsAndTheProgramLives) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        installSignalHandlers();
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 512;
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) std::exit(2);
+        char path[] = "/tmp/orvex-limit-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) std::exit(2);
+        unlink(path);
+        const std::string bytes(2048, 'x');
+        const ssize_t n = write(fd, bytes.data(), 512);
+        const ssize_t past = write(fd, bytes.data(), bytes.size());
+        const int err = errno;
+        std::exit(n == 512 && past < 0 && err == EFBIG ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

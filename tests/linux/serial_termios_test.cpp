@@ -228,6 +228,15 @@ TEST_F(SerialTermios, PortIsExclusiveAndFreeAgainAfterClose) {
   expectUnavailable([&] { table.openPort(1, buffer_); }, "in use by another program");
   ::close(holder);
   EXPECT_NO_THROW(table.openPort(1, buffer_)->close());
+
+  // So does one that asked for exclusive use alone (TIOCEXCL), which root could open past.
+  holder = ::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+  expectUnavailable([&] { table.openPort(1, buffer_); }, "in use by another program");
+  ASSERT_EQ(ioctl(holder, TIOCNXCL), 0);
+  ::close(holder);
+  EXPECT_NO_THROW(table.openPort(1, buffer_)->close());
 }
 
 TEST_F(SerialTermios, EveryByteValuePassesUnchangedBothWays) {

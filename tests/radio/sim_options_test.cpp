@@ -64,6 +64,10 @@ TEST(SimOptions, MalformedValuesAreRefusedNamingTheOption) {
       {"--second-controller", "28"},  // the radio's own address
       {"--second-controller", "5e", "--address", "5E"},
       {"--second-controller"},
+      {"--noise", "0"},
+      {"--noise", "100000001"},
+      {"--noise", "1M"},
+      {"--noise"},
       {"--bogus"},
   };
   for (const Args& args : refused) {
@@ -132,6 +136,8 @@ TEST(SimOptions, WellFormedValuesUpToTheirLimits) {
       {{"--split", "0.3"}, [](const SimOptions& o) { EXPECT_EQ(o.radio.splitGap, 0.3); }},
       {{"--unsolicited", "0"}, [](const SimOptions& o) { EXPECT_EQ(o.unsolicited, 0); }},
       {{"--unsolicited", "0.1"}, [](const SimOptions& o) { EXPECT_EQ(o.unsolicited, 0.1); }},
+      {{"--noise", "1048576"}, [](const SimOptions& o) { EXPECT_EQ(o.noise, 1048576u); }},
+      {{"--noise", "100000000"}, [](const SimOptions& o) { EXPECT_EQ(o.noise, 100000000u); }},
       {{"--five-byte", "--no-filter", "--silent", "--garbage", "--help"},
        [](const SimOptions& o) {
          EXPECT_EQ(o.radio.frequencyBytes, 5);

@@ -109,6 +109,9 @@ void installSignalHandlers() {
   for (int sig : kTerminationSignals) handle(sig, onTermination, 0);
   for (int sig : kCrashSignals) handle(sig, onCrash, SA_ONSTACK);
   handle(SIGWINCH, onResize, SA_RESTART);
+  // Past a file-size limit the write fails with EFBIG, which a save reports as a full disk; the
+  // signal's default action would end the program with the terminal left raw.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int signalWakeDescriptor() { return wakePipe[0]; }

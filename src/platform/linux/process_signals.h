@@ -25,8 +25,9 @@ class TerminationRequested : public std::runtime_error {
   int signal_;
 };
 
-// Install the program's handlers for termination, crash and window-size signals (once; later
-// calls install them again, which is how they take the place of handlers a library put in).
+// Install the program's handlers for termination, crash and window-size signals, and ignore
+// SIGXFSZ (once; later calls install them again, which is how they take the place of handlers a
+// library put in).
 void installSignalHandlers();
 
 // The read end of the self-pipe every handled signal writes to; -1 before installation.

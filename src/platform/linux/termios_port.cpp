@@ -165,7 +165,7 @@ TermiosDevice::TermiosDevice(std::string portName, const std::string& path,
     throw unavailable(what + ": " + std::strerror(err));
   }
   // TIOCEXCL keeps out other programs that do not run as root; flock also catches those that do
-  // and a second open from this program.
+  // and a second open from this program, and the flag is looked at for a root run.
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     std::string what = describe(path);
@@ -174,6 +174,10 @@ TermiosDevice::TermiosDevice(std::string portName, const std::string& path,
   }
   if (tcgetattr(fd_, saved_.get()) != 0)
     throw unavailable(describe(path) + " is not a serial port");
+  // Root opens a port past another program's TIOCEXCL; the flag still says it is taken.
+  int exclusive = 0;
+  if (ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+    throw unavailable(describe(path) + " is in use by another program");
   termios t = *saved_;
   ioctl(fd_, TIOCEXCL);
 

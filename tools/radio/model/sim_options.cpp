@@ -146,6 +146,12 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       c.radio.jam = true;
     } else if (arg == "--second-controller") {
       c.secondController = toAddress(value(), arg, kHighestControllerAddress);
+    } else if (arg == "--noise") {
+      const std::string& text = value();
+      auto bytes = wholeNumber(text, 10);
+      if (!bytes || *bytes < 1 || *bytes > kMostNoiseBytes)
+        refuse(arg, text, "bytes, 1 to 100000000");
+      c.noise = static_cast<std::size_t>(*bytes);
     } else if (arg == "--help" || arg == "-h") {
       c.help = true;
     } else {

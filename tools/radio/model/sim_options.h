@@ -24,6 +24,8 @@ constexpr unsigned kHighestControllerAddress = 0xEF;
 constexpr double kLongestSeconds = 3600;
 // The dial is not turned faster than its broadcasts can go out on the line.
 constexpr double kShortestDialPeriod = 0.1;
+// A noise burst: up to 100 MB.
+constexpr std::uint64_t kMostNoiseBytes = 100000000;
 
 // The rates a radio's CI-V port is set to.
 constexpr int kRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200};
@@ -38,6 +40,7 @@ struct SimOptions {
   int baud = 1200;         // the radio's rate; a controller at another one is misheard
   // A second controller on the bus, asking the radio for its frequency now and then.
   std::optional<std::uint8_t> secondController;
+  std::size_t noise = 0;  // random bytes put on the line at each SIGALRM; 0: none
   RadioOptions radio;
   Setting vfoA{14250500, 1, 1};
   std::optional<Setting> vfoB;

@@ -1,7 +1,8 @@
 // orvex-radio: the simulated transceiver on a pseudo-terminal, for manual runs and end-to-end
 // tests. The program (or any CI-V controller) opens the slave side as its serial port.
 //
-// SIGUSR1 turns the dial up 1 kHz, SIGUSR2 down 1 kHz; SIGTERM or SIGINT ends the run.
+// SIGUSR1 turns the dial up 1 kHz, SIGUSR2 down 1 kHz, SIGALRM starts a noise burst (--noise);
+// SIGTERM or SIGINT ends the run.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/linux/pseudo_terminal.h"
+#include "radio/model/line_noise.h"
 #include "radio/model/radio_model.h"
 #include "radio/model/sim_options.h"
 
@@ -53,6 +55,8 @@ const char kUsage[] =
     "                       1200); a port set to another rate is misheard both ways\n"
     "  --jam                answer every frame with jam codes (FC FC FC), as after a collision\n"
     "  --second-controller HEX  another controller, 01 to EF, asks for the frequency every 0.3 s\n"
+    "  --noise BYTES        on each SIGALRM put BYTES random bytes on the line, as fast as\n"
+    "                       it takes them (1 to 100000000)\n"
     "SECONDS are 0 to 3600; a bad value ends the run with status 2.\n";
 
 double monotonicNow() {
@@ -79,7 +83,7 @@ void installSignals() {
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP, SIGALRM}) sigaction(sig, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -180,6 +184,8 @@ int main(int argc, char** argv) {
     bus.send(t);
   };
   std::size_t logged = 0;
+  radio::LineNoise noise;
+  std::size_t noiseSent = 0;
 
   auto turnDial = [&](std::int64_t step) {
     auto hz = static_cast<std::int64_t>(model.working().hz) + step;
@@ -234,7 +240,16 @@ int main(int argc, char** argv) {
     int timeout = -1;
     if (wake != kNever) timeout = static_cast<int>(std::ceil(std::max(0.0, wake - t) * 1000));
 
-    pollfd fds[2] = {{master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    // A noise burst goes to the line at the pace the reader takes it, beside the paced bytes.
+    if (noise.left() > 0) {
+      radio::Bytes piece = noise.take(4096);
+      ssize_t n = ::write(master, piece.data(), piece.size());
+      noise.giveBack(piece, n > 0 ? static_cast<std::size_t>(n) : 0);
+      noiseSent += n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (noise.left() == 0) std::cerr << "orvex-radio: noise sent, " << noiseSent << " bytes\n";
+    }
+    short masterEvents = noise.left() > 0 ? POLLIN | POLLOUT : POLLIN;
+    pollfd fds[2] = {{master, masterEvents, 0}, {signalPipe[0], POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
       std::perror("orvex-radio: poll");
@@ -270,6 +285,8 @@ int main(int argc, char** argv) {
           turnDial(1000);
         } else if (sig == SIGUSR2) {
           turnDial(-1000);
+        } else if (sig == SIGALRM) {
+          noise.add(config.noise);
         } else {
           running = false;
         }

@@ -1,0 +1,627 @@
+#!/usr/bin/env bash
+# Faults of the line, the radio's port, the disk and the process, on the program itself in tmux
+# against the simulated radio. Each case says what the operator sees, checks that nothing is lost
+# and that the program is still usable afterwards (a command reaches the radio, the panel shows
+# what the radio holds, E Y ends with status 0 and the terminal as it was).
+# Usage: faults.sh BUILD_DIR SOURCE_DIR
+# A short selection runs by default; FAULTS_LONG=1 runs every case (a few minutes), FAULTS_ONLY
+# (a pattern) only the cases whose name matches it.
+set -u
+shopt -s extglob
+
+e2e_name=faults
+. "$(dirname "$0")/lib/program_run.sh"
+. "$(dirname "$0")/lib/faults.sh"
+
+long=${FAULTS_LONG:-0}
+only=${FAULTS_ONLY:-}
+# The small file systems of the disk-full cases go once no program has its folder there any more,
+# before the scratch folder is removed.
+mounts=()
+unmount_all() {
+  local m pid i
+  tmx kill-server >/dev/null 2>&1
+  for pid in "${sim_pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  for m in "${mounts[@]}"; do
+    for ((i = 0; i < 30; i++)); do
+      umount "$m" 2>/dev/null && break
+      sleep 0.1
+    done
+  done
+}
+trap 'unmount_all; cleanup' EXIT
+
+# run_case NAME short|long: run the function case_NAME when the selection holds it, and report
+# how it went and how long it took.
+run_case() {
+  local name=$1 kind=$2 before=$failures t0
+  if [ -n "$only" ]; then
+    [[ $name == $only ]] || return 0
+  elif [ "$kind" = long ] && [ "$long" != 1 ]; then
+    return 0
+  fi
+  t0=$(date +%s.%N)
+  "case_$name"
+  tmx kill-session -t "$case_name" 2>/dev/null
+  local took
+  took=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  if [ "$failures" -eq "$before" ]; then
+    echo "case $name: ok (${took} s)"
+  else
+    echo "case $name: FAILED (${took} s)"
+  fi
+}
+
+# fresh NAME [simulator options...]: a folder with the shipped files and a radio behind COM1;
+# line_before holds the modes of the radio's port before the program has touched it.
+fresh() {
+  local name=$1
+  shift
+  make_folder "$work/$name"
+  plug "$name" "$@"
+  line_before=$(line_modes "$work/$name.port")
+}
+
+# ---- the line
+
+# A silent radio: the panel shows VFO FREQ-> NONE and MODE-> NONE; F still sets the radio.
+case_silent() {
+  fresh silent --silent
+  to_main silent || return
+  expect_at 25 1 " VFO FREQ-> NONE "
+  expect_at 25 45 " MODE->  NONE"
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "silent radio: F shows no prompt"
+  type_line 7040
+  wait_state silent "vfo A 7040000 " || fail "silent radio: F 7040 does not reach the radio"
+  wait_for_at 25 1 " VFO FREQ-> NONE " || fail "silent radio: the panel shows a frequency"
+  end_run "$work/silent" "silent radio"
+}
+
+# Replies later than the reply wait: the panel shows NONE; F still sets the radio.
+case_late() {
+  fresh late --late 0.5
+  to_main late || return
+  expect_at 25 1 " VFO FREQ-> NONE "
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "late replies: F shows no prompt"
+  type_line 7040
+  wait_state late "vfo A 7040000 " || fail "late replies: F 7040 does not reach the radio"
+  end_run "$work/late" "late replies"
+}
+
+# Every reply comes in two reads with a pause between: the panel still shows the whole frequency
+# and mode, and F 7040 shows 7040 kHz.
+case_split() {
+  fresh split --split 0.03
+  to_main split || return
+  expect_at 25 1 " VFO FREQ-> 14250.5 KHz"
+  expect_at 25 45 " MODE-> USB "
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "split replies: F shows no prompt"
+  type_line 7040
+  wait_for_at 25 1 " VFO FREQ-> 7040 KHz" || fail "split replies: the panel does not show 7040 kHz"
+  end_run "$work/split" "split replies"
+}
+
+# 1 MB of random bytes on the line while the main screen idles: nothing shows, no error; F 7040
+# afterwards reaches the radio and the panel reads it back.
+case_noise() {
+  fresh noise --noise 1048576
+  to_main noise || return
+  kill -ALRM "$sim_pid"
+  local i
+  for ((i = 0; i < 300; i++)); do
+    grep -q "noise sent, 1048576 bytes" "$work/sim.out" && break
+    sleep 0.1
+  done
+  grep -q "noise sent, 1048576 bytes" "$work/sim.out" || fail "noise: the 1 MB did not all go out in 30 s"
+  if pane | grep -qF "ERROR #"; then fail "noise on an idle line shows an error"; fi
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "noise: F shows no prompt"
+  type_line 7040
+  wait_state noise "vfo A 7040000 " || fail "noise: F 7040 does not reach the radio"
+  wait_for_at 25 1 " VFO FREQ-> 7040 KHz" || fail "noise: the panel does not show 7040 kHz"
+  end_run "$work/noise" "noise"
+}
+
+# 1 MB of random bytes on the line while R waits for the replies: the receive buffer overflows and
+# the operator sees ERROR # 69 over HIT ENTER TO RESUME; after Enter the panel shows no
+# frequency (the reply was lost in the noise), and the next R reads the radio again.
+case_noise_r() {
+  fresh noise_r --noise 1048576
+  to_main noise_r || return
+  kill -ALRM "$sim_pid"
+  keys R
+  wait_for "HIT ENTER TO RESUME? " || { fail "noise during R: no error prompt"; return; }
+  expect_at 19 1 "ERROR #  69 "
+  local i
+  for ((i = 0; i < 300; i++)); do
+    grep -q "noise sent, 1048576 bytes" "$work/sim.out" && break
+    sleep 0.1
+  done
+  keys Enter
+  wait_for_at 25 1 " VFO FREQ->" || fail "noise during R: no panel after Enter"
+  if pane | grep -qF "HIT ENTER TO RESUME"; then keys Enter; fi
+  main_again "noise during R" 14250.5
+  end_run "$work/noise_r" "noise during R"
+}
+
+# The radio broadcasts every turn of its dial: the panel keeps what it read until R, which shows
+# the dial's frequency; F 7040 still sets the radio.
+case_unsolicited() {
+  fresh unsolicited --unsolicited 0.4
+  to_main unsolicited || return
+  sleep 1.5
+  expect_at 25 1 " VFO FREQ-> 14250.5 KHz"
+  keys R
+  sleep 0.5
+  wait_for_at 25 1 " VFO FREQ-> 1425" || fail "broadcasts: no frequency after R"
+  [[ $(row 25) =~ ^" VFO FREQ-> 1425"[1-9]".5 KHz" ]] ||
+    fail "broadcasts: R does not show the turned dial: '$(row 25)'"
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "broadcasts: F shows no prompt"
+  type_line 7040
+  wait_state unsolicited "vfo A 70[4-9][0-9]000 " || fail "broadcasts: F 7040 does not reach the radio"
+  end_run "$work/unsolicited" "broadcasts"
+}
+
+# No echo of the program's own bytes: the panel shows the radio's frequency and mode as usual.
+case_no_echo() {
+  fresh no_echo --no-echo
+  to_main no_echo || return
+  expect_at 25 1 " VFO FREQ-> 14250.5 KHz"
+  expect_at 25 45 " MODE-> USB "
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "no echo: F shows no prompt"
+  type_line 7040
+  wait_for_at 25 1 " VFO FREQ-> 7040 KHz" || fail "no echo: the panel does not show 7040 kHz"
+  end_run "$work/no_echo" "no echo"
+}
+
+# A radio at another address hears the frames but takes none: the panel shows NONE, F goes out on
+# the line and the radio keeps its frequency.
+case_address() {
+  fresh address --address 5E
+  to_main address || return
+  expect_at 25 1 " VFO FREQ-> NONE "
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "other address: F shows no prompt"
+  type_line 7040
+  wait_frames address "FE FE 28 02 05 00 00 04 07 FD \(not for us\)" 1 ||
+    fail "other address: F 7040 does not go out on the line"
+  grep -q "^vfo A 14250500 " "$work/address/radio.state" ||
+    fail "other address: the radio took a frame not meant for it"
+  end_run "$work/address" "other address"
+}
+
+# ---- the radio's port unplugged and plugged back
+
+# expect_port_error WHAT: the error prompt for the lost port, ERROR # 68 above HIT ENTER TO
+# RESUME, at the top of the window that stands at rows $1 and $1+1.
+expect_port_error() {
+  local top=$1 what=$2
+  wait_for "HIT ENTER TO RESUME? " || { fail "$what: no error prompt with the port gone"; return 1; }
+  expect_at "$top" 1 "ERROR #  68 "
+  expect_at $((top + 1)) 1 "HIT ENTER TO RESUME? "
+}
+
+# The port goes while the main screen idles: nothing shows until R, which gives ERROR # 68; with
+# the radio plugged back, Enter reads its status and R reaches it.
+case_unplug_idle() {
+  fresh unplug_idle
+  to_main unplug_idle || return
+  unplug
+  check_idle "$program_pid" 1 "idle with the port gone"
+  keys R
+  expect_port_error 19 "port gone, R" || return
+  plug unplug_idle --freq 7050000
+  keys Enter
+  wait_for_at 25 1 " VFO FREQ-> 7050 KHz" || fail "plugged back: Enter does not read the new radio"
+  main_again "plugged back" 7050
+  end_run "$work/unplug_idle" "plugged back"
+}
+
+# The port goes while R waits for late replies: ERROR # 68; plugged back, Enter reads the status.
+case_unplug_r() {
+  fresh unplug_r --late 1.5
+  to_main unplug_r || return
+  keys R
+  wait_for "** REQUESTING STATUS **" || fail "R shows no request"
+  unplug
+  expect_port_error 19 "port gone during R" || return
+  plug unplug_r --freq 7050000
+  keys Enter
+  wait_for_at 25 1 " VFO FREQ-> 7050 KHz" || fail "port back after R: Enter does not read the new radio"
+  main_again "port back after R" 7050
+  end_run "$work/unplug_r" "port back after R"
+}
+
+# The port goes between two channels of L: the next channel's frames give ERROR # 68; plugged
+# back, Enter lets L go on, and the channel after that is written into the new radio.
+case_unplug_l() {
+  fresh unplug_l
+  to_main unplug_l || return
+  keys L
+  wait_for_at 22 1 "MEMORY #? " || fail "L shows no channel prompt"
+  type_line 3
+  type_line 7040
+  wait_for "SELECTION-?" || fail "L shows no mode menu"
+  keys C
+  wait_state unplug_l "mem 3 7040000 CW" || fail "L: channel 3 not written"
+  wait_for "NEXT MEMORY 4" || fail "L does not propose channel 4"
+  unplug
+  type_line 4
+  type_line 7050
+  wait_for "SELECTION-?" || fail "L shows no mode menu for channel 4"
+  keys C
+  expect_port_error 19 "port gone during L" || return
+  plug unplug_l
+  keys Enter
+  wait_for "NEXT MEMORY 5" || fail "port back during L: L does not go on to channel 5"
+  type_line 5
+  type_line 7060
+  wait_for "SELECTION-?" || fail "port back during L: no mode menu for channel 5"
+  keys L
+  wait_state unplug_l "mem 5 7060000 LSB" || fail "port back during L: channel 5 not in the new radio"
+  wait_for "NEXT MEMORY 6" || fail "L does not propose channel 6"
+  type_line 0
+  main_again "port back during L" 7060
+  end_run "$work/unplug_l" "port back during L"
+}
+
+dir_prompt="SELECTION, (E)DIT, (L)OAD A MEMORY, (B)LOCK LOAD MEMORIES, (S)CAN OR (Q)UIT? "
+
+# The port goes during a block load from the directory screen: ERROR # 68 at the top of the
+# screen; plugged back, Enter lets the load go on into the new radio, to its last channel.
+case_unplug_block() {
+  fresh unplug_block
+  to_main unplug_block || return
+  keys T
+  wait_for_at 25 1 "$dir_prompt" || fail "T shows no directory prompt"
+  type_line B
+  type_line 1
+  type_line 4
+  type_line 5
+  wait_for_at 25 1 "LOADING MEMORY #  6 " || fail "no progress line for channel 6"
+  unplug
+  expect_port_error 1 "port gone during B" || return
+  plug unplug_block
+  keys Enter
+  wait_state unplug_block "mem 8 15000000 AM" || fail "port back during B: entry 4 not in channel 8 of the new radio"
+  wait_for_at 25 1 "$dir_prompt" || fail "port back during B: no directory prompt after the load"
+  grep -qx "channel 1" "$work/unplug_block/radio.state" || fail "port back during B: channel 1 not selected after the load"
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "port back during B: Q gives no main screen"
+  main_again "port back during B" 15000
+  end_run "$work/unplug_block" "port back during B"
+}
+
+# The port goes during a scan: ERROR # 68 at the top of the screen; plugged back, Enter lets the
+# scan go on tuning the new radio, and X ends it.
+case_unplug_scan() {
+  fresh unplug_scan
+  to_main unplug_scan || return
+  keys T
+  wait_for_at 25 1 "$dir_prompt" || fail "T shows no directory prompt"
+  type_line S
+  wait_for "[SPACE]-START/STOP;  X-EXIT" || fail "S shows no scan line"
+  unplug
+  expect_port_error 1 "port gone during the scan" || return
+  plug unplug_scan --freq 1000000
+  keys Enter
+  wait_state unplug_scan "vfo A \([02-9]\|1[0-9]\)" ||
+    fail "port back during the scan: the scan does not tune the new radio"
+  wait_for "[SPACE]-START/STOP;  X-EXIT" || fail "port back during the scan: no scan line"
+  keys X
+  wait_for_at 25 1 "$dir_prompt" || fail "X does not end the scan"
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "Q gives no main screen after the scan"
+  end_run "$work/unplug_scan" "port back during the scan"
+}
+
+# ---- the port held by another program
+
+# check_held WHAT: the program ends at start-up, stderr says Device unavailable and why.
+check_held() {
+  local name=$1 what=$2
+  start_program "$name-2" "$work/$name-2"
+  check_ended nonzero "$work/$name-2"
+  grep -qF "Device unavailable" "$work/$name-2/err.txt" &&
+    grep -qF "in use by another program" "$work/$name-2/err.txt" ||
+    fail "$what: stderr does not say the port is in use: '$(cat "$work/$name-2/err.txt")'"
+  tmx kill-session -t "$case_name" 2>/dev/null
+}
+
+# second_folder NAME: another folder whose COM1 is NAME's port.
+second_folder() {
+  make_folder "$work/$1-2"
+  ln -s "$work/$1.port" "$work/$1-2/COM1"
+}
+
+# A second orvex on the same port: it ends at once with "Device unavailable" and "in use by
+# another program"; the first goes on working.
+case_held_orvex() {
+  fresh held_orvex
+  to_main held_orvex || return
+  second_folder held_orvex
+  check_held held_orvex "a second orvex"
+  case_name=held_orvex
+  main_again "after a second orvex" 14250.5
+  end_run "$work/held_orvex" "after a second orvex"
+}
+
+# hold_port NAME flock|excl: a helper holds the port (sets helper_pid).
+hold_port() {
+  python3 - "$(readlink -f "$work/$1.port")" "$2" "$work/$1.held" <<'PY' &
+import fcntl, os, signal, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+if sys.argv[2] == "flock":
+    fcntl.flock(fd, fcntl.LOCK_EX)
+else:
+    fcntl.ioctl(fd, 0x540C)  # TIOCEXCL
+    # Let go as a program does on its way out: the flag outlives a descriptor the simulator holds.
+    signal.signal(signal.SIGTERM, lambda *_: (fcntl.ioctl(fd, 0x540D), sys.exit(0)))  # TIOCNXCL
+open(sys.argv[3], "w").close()
+time.sleep(600)
+PY
+  helper_pid=$!
+  sim_pids+=("$helper_pid")
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -e "$work/$1.held" ] && return 0
+    sleep 0.1
+  done
+  fail "the helper did not take the port"
+}
+
+# A program that holds the port with flock, or with the exclusive mode alone: the program ends at
+# start-up naming the cause; once the other lets go, the program runs.
+held_case() {
+  local name=$1 how=$2
+  fresh "$name"
+  second_folder "$name"
+  hold_port "$name" "$how"
+  check_held "$name" "port held by $how"
+  kill "$helper_pid"
+  wait "$helper_pid" 2>/dev/null
+  to_main "$name" || return
+  main_again "after the $how holder let go" 14250.5
+  end_run "$work/$name" "after the $how holder let go"
+}
+case_held_flock() { held_case held_flock flock; }
+case_held_excl() { held_case held_excl excl; }
+
+# ---- the data files' saves
+
+# The directory as it is after entry 17 is added by edit_entry.
+expected_dir() {
+  printf ' 17 \r\n'
+  tail -c +7 "$build_dir/data/ORVEX.DIR"
+  printf 'TEST NET,7040.5,CW\r\n'
+}
+
+# T, E 17 TEST NET 7040.5 CW, Q: the save of ORVEX.DIR starts.
+edit_and_quit() {
+  keys T
+  wait_for_at 25 1 "$dir_prompt" || { fail "T shows no directory prompt"; return 1; }
+  type_line E
+  wait_for_at 25 1 "DIRECTORY #? " || { fail "E shows no entry prompt"; return 1; }
+  type_line 17
+  type_line "TEST NET"
+  type_line 7040.5
+  wait_for_at 25 1 "MODE " || { fail "no mode prompt in the editor"; return 1; }
+  keys c
+  wait_for_at 25 1 "$dir_prompt" || { fail "the editor does not return to the prompt"; return 1; }
+  type_line Q
+}
+
+# O, ports 1 and 2, colour, beeps, 3 s scan delay: the save of ORVEX.PIF starts.
+setup_and_save() {
+  keys O
+  wait_for "COM PORT FOR CONTROLLER" || { fail "O shows no setup dialog"; return 1; }
+  keys 1
+  wait_for "COM PORT FOR DUMB TERMINAL" || { fail "no terminal port question"; return 1; }
+  keys 2
+  wait_for "(C)OLOR OR (M)ONOCHROME" || { fail "no monitor question"; return 1; }
+  keys C
+  wait_for "KEYBOARD BEEPS" || { fail "no beeps question"; return 1; }
+  keys Y
+  wait_for "SCAN DELAY (SECONDS)? " || { fail "no scan delay question"; return 1; }
+  type_line 3
+}
+expected_pif() { printf ' 1 , 2 , 1 , 1 , 3 \r\n'; }
+
+# save_case NAME FILE PROMPT TOP INJECT LIFT: the save of FILE meets a fault (INJECT, a shell
+# command run in the case's folder); the operator sees PROMPT at row TOP, and the old file stays
+# whole; LIFT puts things right, Enter saves the file byte for byte with no temporary left, and
+# the program goes on.
+save_case() {
+  local name=$1 file=$2 prompt=$3 top=$4 inject=$5 lift=$6 dir=$work/$1
+  [ -d "$dir" ] || make_folder "$dir"
+  plug "$name"
+  line_before=$(line_modes "$work/$name.port")
+  cp "$dir/$file" "$work/$name.old"
+  to_main "$name" || return
+  (cd "$dir" && eval "$inject")
+  if [ "$file" = ORVEX.DIR ]; then edit_and_quit || return; else setup_and_save || return; fi
+  wait_for_at "$top" 1 "$prompt" || { fail "$name: the save shows no '$prompt' at row $top"; return; }
+  [ "$(row "$top" | sed 's/ *$//')" = "$prompt" ] || fail "$name: the prompt is not exactly '$prompt': '$(row "$top")'"
+  cmp -s "$work/$name.old" "$dir/$file" || fail "$name: the old $file changed while the fault stands"
+  keys Enter
+  wait_for_at "$top" 1 "$prompt" || fail "$name: the prompt does not come back while the fault stands"
+  (cd "$dir" && eval "$lift")
+  keys Enter
+  if [ "$file" = ORVEX.DIR ]; then
+    wait_for_at 25 1 " VFO FREQ->" || fail "$name: no main screen after the save"
+    cmp "$dir/$file" <(expected_dir) || fail "$name: ORVEX.DIR is not the expected bytes"
+  else
+    wait_for "PRESS ANY KEY TO CONTINUE" || fail "$name: no restart after the settings were saved"
+    cmp "$dir/$file" <(expected_pif) || fail "$name: ORVEX.PIF is not the expected bytes"
+    keys x
+    wait_for_at 25 1 " VFO FREQ->" || fail "$name: no main screen after the restart"
+  fi
+  local left
+  left=$(cd "$dir" && ls | grep -E '\.tmp' | tr '\n' ' ')
+  [ -z "$left" ] || fail "$name: temporary files left beside the file: $left"
+  main_again "$name" 14250.5
+  end_run "$dir" "$name"
+}
+
+# Write protected: the file has no write bit (as root too).
+case_dir_protected() {
+  save_case dir_protected ORVEX.DIR "Disk write protected. Change and press ENTER" 1 \
+    "chmod 0444 ORVEX.DIR" "chmod 0644 ORVEX.DIR"
+}
+case_pif_protected() {
+  save_case pif_protected ORVEX.PIF "Disk write protected. Change and press ENTER" 19 \
+    "chmod 0444 ORVEX.PIF" "chmod 0644 ORVEX.PIF"
+}
+
+# Disk full: the folder is a small tmpfs, filled to the brim before the save.
+tmpfs_folder() {
+  mkdir -p "$work/$1"
+  if ! mount -t tmpfs -o size=64k tmpfs "$work/$1" 2>/dev/null; then
+    echo "case $1: no tmpfs can be mounted here (not root?); the file size limit case covers it"
+    return 1
+  fi
+  mounts+=("$work/$1")
+  make_folder "$work/$1"
+}
+fill="dd if=/dev/zero of=filler bs=1k count=100 2>/dev/null; true"
+case_dir_full() {
+  tmpfs_folder dir_full || return 0
+  save_case dir_full ORVEX.DIR "Disk full. Replace and press ENTER" 1 "$fill" "rm filler"
+}
+case_pif_full() {
+  tmpfs_folder pif_full || return 0
+  save_case pif_full ORVEX.PIF "Disk full. Replace and press ENTER" 19 "$fill" "rm filler"
+}
+
+# Disk full by a file size limit (EFBIG), set on the running program as `ulimit -f` would and
+# raised again with prlimit.
+limit_case() {
+  local name=$1 file=$2 top=$3
+  save_case "$name" "$file" "Disk full. Replace and press ENTER" "$top" \
+    'prlimit --pid $(cat orvex.pid) --fsize=10:' 'prlimit --pid $(cat orvex.pid) --fsize=unlimited:'
+}
+case_dir_limit() { limit_case dir_limit ORVEX.DIR 1; }
+case_pif_limit() { limit_case pif_limit ORVEX.PIF 19; }
+
+# Not ready: another program is saving the same file (it holds the lock of its temporary).
+case_dir_busy() {
+  save_case dir_busy ORVEX.DIR "Disk not ready. Fix and press ENTER" 1 \
+    "hold_lock ORVEX.DIR.tmp" "let_go ORVEX.DIR.tmp"
+}
+case_pif_busy() {
+  save_case pif_busy ORVEX.PIF "Disk not ready. Fix and press ENTER" 19 \
+    "hold_lock ORVEX.PIF.tmp" "let_go ORVEX.PIF.tmp"
+}
+
+# ---- saves killed at random: the real file code, in the unit test run long
+
+case_save_kills() {
+  case_name=save_kills
+  ORVEX_SAVE_KILLS=1000 "$build_dir/linux_tests" \
+    --gtest_filter='DiskFilesTest.KillDuringASaveLeavesOldOrNewAndAtMostOneTemporary' \
+    >"$work/save_kills.out" 2>&1 || fail "1000 killed saves: $(tail -20 "$work/save_kills.out")"
+  grep -F "landed inside a save" "$work/save_kills.out"
+}
+
+# ---- termination signals on every screen
+
+# Each reaches a screen from a fresh start and waits until it shows.
+screen_title() { start_program "$case_name" "$work/$case_name"; wait_for "PRESS ANY KEY TO CONTINUE"; }
+screen_main() { to_main "$case_name"; }
+screen_prompt() { to_main "$case_name" && keys "$1" && wait_for "$2"; }
+screen_F() { screen_prompt F "FREQUENCY (KHz)? "; }
+screen_M() { screen_prompt M "SELECTION-?"; }
+screen_S() { screen_prompt S "MEMORY CHANNEL? "; }
+screen_L() { screen_prompt L "MEMORY #? "; }
+screen_V() { screen_prompt V " VFO-(A)  OR  VFO-(B)"; }
+screen_E() { screen_prompt E "ARE YOU SURE (Y/N) ?"; }
+screen_directory() { screen_prompt T "$dir_prompt"; }
+screen_editor() { screen_directory && type_line E && wait_for "DIRECTORY #? "; }
+screen_scan() { screen_directory && type_line S && wait_for "[SPACE]-START/STOP;  X-EXIT"; }
+screen_setup() { screen_prompt O "COM PORT FOR CONTROLLER"; }
+screen_terminal() {
+  start_sim "$work/$case_name/COM2"
+  far_end_before=$(line_modes "$work/$case_name/COM2")
+  screen_prompt B "<ESC> TO RETURN"
+}
+# With no COM2, B stops at the error prompt of the missing port.
+screen_error() { screen_prompt B "HIT ENTER TO RESUME? "; }
+
+# signal_case SIGNAL SCREEN: the program, sent SIGNAL on SCREEN, ends of that signal with the
+# terminal's and the serial line's modes as before, the cursor shown and the port free, so that a
+# second run opens it.
+signal_case() {
+  local sig=$1 screen=$2 name=sig_$1_$2
+  case_name=$name
+  far_end_before=
+  fresh "$name"
+  "screen_$screen" || { fail "SIG$sig on the $screen screen: the screen did not show"; return; }
+  kill -s "$sig" "$program_pid"
+  check_ended $((128 + $(kill -l "$sig"))) "$work/$name"
+  check_terminal_restored "$work/$name" "SIG$sig on the $screen screen"
+  check_line_restored "$work/$name.port" "SIG$sig on the $screen screen"
+  if [ -n "$far_end_before" ]; then
+    line_before=$far_end_before check_line_restored "$work/$name/COM2" "SIG$sig in terminal mode, COM2"
+  fi
+  tmx kill-session -t "$name"
+  start_program "$name" "$work/$name"
+  wait_for "PRESS ANY KEY TO CONTINUE" || fail "SIG$sig on the $screen screen: a second run does not open the port: $(cat "$work/$name/err.txt")"
+  kill -TERM "$program_pid"
+  check_ended $((128 + 15)) "$work/$name"
+}
+
+screens="title main F M S L V E directory editor scan setup terminal error"
+for sig in INT TERM HUP QUIT; do
+  for screen in $screens; do
+    eval "case_sig_${sig}_$screen() { signal_case $sig $screen; }"
+  done
+done
+
+# The short selection runs in the ordinary test run; the rest with FAULTS_LONG=1.
+run_case silent short
+run_case late long
+run_case split long
+run_case noise short
+run_case noise_r long
+run_case unsolicited long
+run_case no_echo long
+run_case address long
+run_case unplug_idle short
+run_case unplug_r long
+run_case unplug_l long
+run_case unplug_block short
+run_case unplug_scan long
+run_case held_orvex short
+run_case held_flock long
+run_case held_excl long
+run_case dir_protected short
+run_case pif_protected long
+run_case dir_full long
+run_case pif_full short
+run_case dir_limit long
+run_case pif_limit long
+run_case dir_busy long
+run_case pif_busy long
+run_case save_kills long
+for sig in INT TERM HUP QUIT; do
+  for screen in $screens; do
+    case "$sig $screen" in
+      "TERM main" | "HUP directory" | "QUIT terminal" | "INT error") run_case "sig_${sig}_$screen" short ;;
+      *) run_case "sig_${sig}_$screen" long ;;
+    esac
+  done
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "faults: $failures failure(s)"
+  exit 1
+fi
+echo "faults: ok"
