@@ -25,6 +25,11 @@ test-sanitized:
 demo: build
 	bash tools/demo.sh $(BUILD)
 
+# The program's figures against their goals in one table (not a test; takes a few minutes).
+.PHONY: bench
+bench: build
+	bash bench/bench.sh $(BUILD)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

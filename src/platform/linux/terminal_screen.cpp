@@ -152,6 +152,12 @@ void TerminalScreen::layout() {
 }
 
 short TerminalScreen::pairFor(int foreground, int background) {
+  // ncurses puts the terminal back to pair 0 after every update; a pair of its own for the same
+  // colours would set them afresh for every changed cell, the clock's digit each second.
+  short foreground0 = -1, background0 = -1;
+  if (pair_content(0, &foreground0, &background0) == OK && foreground == foreground0 &&
+      background == background0)
+    return 0;
   short& pair = pairs_[foreground & 15][background & 15];
   if (pair == 0 && nextPair_ < COLOR_PAIRS && nextPair_ <= 256) {
     if (init_pair(nextPair_, static_cast<short>(foreground), static_cast<short>(background)) == OK)

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The program's figures against their goals, as one table: the real program timed from outside
+# (bench/program_timing on pseudo-terminals, the simulated radio behind the line), Hamlib's rigctl
+# on the same simulated radio beside the status request, and the directory load and save benchmark.
+#   bench.sh [BUILD_DIR]
+# BENCH_IDLE_SECONDS (default 60) is the idle spell on the main screen, BENCH_SCAN_SECONDS
+# (default 30) the time the scan of 500 entries is watched. Exits 1 when a figure misses its goal.
+set -u
+build=$(cd "${1:-build}" && pwd)
+idle=${BENCH_IDLE_SECONDS:-60}
+scan=${BENCH_SCAN_SECONDS:-30}
+sim=$build/tools/radio/orvex-radio
+for f in "$build/orvex" "$sim" "$build/bench/program_timing" "$build/bench/directory_io_benchmark"; do
+  [ -x "$f" ] || { echo "no $f: build first" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+sims=()
+cleanup() {
+  local pid
+  for pid in "${sims[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_sim() { # LINK: the simulated radio with its port at LINK
+  "$sim" --link "$1" </dev/null >>"$work/sim.out" 2>&1 &
+  sims+=($!)
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -L "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "the simulated radio made no link at $1" >&2
+  exit 2
+}
+
+# The program's folder: the shipped files, a full directory of 500 entries, a scan delay of 0.5.
+dir=$work/program
+mkdir -p "$dir"
+cp "$build"/data/* "$dir"/
+printf ' 1 , 2 , 1 , 0 , .5 \r\n' >"$dir/ORVEX.PIF"
+modes=(LSB USB AM CW RTTY FM)
+{
+  printf ' 500 \r\n'
+  for ((i = 1; i <= 500; i++)); do
+    printf 'BENCH STATION %d,%d,%s\r\n' "$i" $((7000 + i)) "${modes[i % 6]}"
+  done
+} >"$dir/ORVEX.DIR"
+start_sim "$dir/RADIO"
+echo "timing the program (about $((idle + scan + 60)) s)..." >&2
+"$build/bench/program_timing" "$dir" "$build/orvex" "$dir/RADIO" "$idle" "$scan" >"$work/program.txt" ||
+  { echo "program_timing failed" >&2; cat "$work/program.txt" >&2; exit 2; }
+figure() { awk -v k="$1" '$1 == k {print $2}' "$work/program.txt"; }
+
+# rigctl reading the frequency and the mode, a whole process each time, on a radio of its own.
+rig=none
+if command -v rigctl >/dev/null; then
+  start_sim "$work/RIG"
+  runs=()
+  for ((i = 0; i < 5; i++)); do
+    t0=$(date +%s.%N)
+    rigctl -m 3014 -s 1200 -C civaddr=0x28,mode731=1,cache_timeout=0 -r "$work/RIG" f m \
+      >"$work/rig.txt" 2>&1 || { runs=(); break; }
+    t1=$(date +%s.%N)
+    runs+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')")
+  done
+  [ "${#runs[@]}" -gt 0 ] && rig=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p)
+fi
+
+"$build/bench/directory_io_benchmark" --benchmark_format=csv >"$work/dirio.csv" 2>/dev/null ||
+  { echo "directory_io_benchmark failed" >&2; exit 2; }
+# Real time per iteration in milliseconds of one benchmark.
+dirio() { awk -F, -v k="\"$1\"" '$1 == k {print $3}' "$work/dirio.csv"; }
+
+misses=0
+# row WHAT FIGURE GOAL CONDITION: CONDITION is an awk expression over x, the figure.
+row() {
+  local verdict
+  if [ "$4" = - ]; then
+    verdict=-
+  elif awk -v x="$2" "BEGIN { exit !($4) }"; then
+    verdict=pass
+  else
+    verdict=miss
+    misses=$((misses + 1))
+  fi
+  printf '%-46s %-14s %-22s %s\n' "$1" "$2" "$3" "$verdict"
+}
+# Floors at 1200 baud (1/120 s a byte): each half of a status request is the echo's first byte
+# and the reply handler's 0.2 s; a block load is its 26 x 3 waits of 0.2 s and the last frame's
+# 6 bytes, as every other frame leaves during the wait after it.
+status_floor=$(awk 'BEGIN { printf "%.4f", 2 * (0.2 + 1 / 120) }')
+block_floor=$(awk 'BEGIN { printf "%.4f", 26 * 0.6 + 6 / 120 }')
+status=$(figure status_request_s)
+block=$(figure block_load_s)
+
+printf '%-46s %-14s %-22s %s\n' what figure goal verdict
+row "idle ${idle} s: CPU, % of a core" "$(figure idle_cpu_percent)" "<= 0.05" "x <= 0.05"
+row "idle: wakeups a second" "$(figure idle_wakeups_per_s)" "<= 1" "x <= 1"
+row "idle: terminal bytes a second" "$(figure idle_terminal_bytes_per_s)" "<= 24" "x <= 24"
+row "F 14250.5 Enter to the 0x05 frame, ms" "$(figure frequency_frame_ms)" "<= 2" "x <= 2"
+row "status request, s" "$status" "<= $status_floor + 5 %" "x <= $status_floor * 1.05"
+row "  rigctl f m (whole process), s" "$rig" "beside the above" -
+row "B block load of 26 entries, s" "$block" "<= $block_floor + 2 %" "x <= $block_floor * 1.02"
+row "start to the title screen, ms" "$(figure title_ms)" "<= 10" "x <= 10"
+row "peak resident memory, kB" "$(figure peak_resident_kb)" "<= 8192" "x <= 8192"
+row "500-entry parse, ms" "$(dirio parseDirectory)" "-" -
+row "500-entry file bytes, ms" "$(dirio directoryBytes)" "-" -
+row "500-entry load (read + parse), ms" "$(dirio loadDirectory)" "<= 5" "x <= 5"
+row "500-entry save (bytes + replace), ms" "$(dirio saveDirectory)" "<= 5" "x <= 5"
+row "scan of 500 entries at 0.5 s, CPU % of a core" "$(figure scan_cpu_percent)" "<= 1" "x <= 1"
+[ "$misses" -eq 0 ] || { echo "$misses figure(s) miss their goal"; exit 1; }
