@@ -35,3 +35,25 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
+
+# Fuzzing (clang, libFuzzer): `make fuzz-replay` runs every target once over its seeds,
+# `make fuzz` fuzzes each target for FUZZ_SECONDS, keeping what it finds in $(FUZZ_BUILD)/corpus.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
+
+.PHONY: fuzz-build fuzz-replay fuzz
+fuzz-build:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DORVEX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets
+
+fuzz-replay: fuzz-build
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2 -L fuzz
+
+fuzz: fuzz-build
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  extra=; [ $$t = screen_image ] && extra="-max_len=4200 $(FUZZ_BUILD)/data"; \
+	  $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t $$extra; \
+	done

@@ -12,14 +12,6 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The data after the first occurrence of `header` in `block`, at most `length` bytes; without the
-// header, nothing (a block that holds only our own echoed request is no reply).
-std::string_view replyData(std::string_view block, std::string_view header, std::size_t length) {
-  std::size_t p = findHeader(block, header);
-  if (p == 0) return {};
-  return block.substr(std::min(p - 1 + header.size(), block.size()), length);
-}
-
 }  // namespace
 
 CivLink::CivLink(Services& services) : services_(services) {

@@ -1,5 +1,6 @@
 #include "civ/codes.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/number_form.h"
@@ -33,6 +34,12 @@ std::string civFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
 std::size_t findHeader(std::string_view block, std::string_view header) {
   std::size_t at = block.find(header);
   return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::string_view replyData(std::string_view block, std::string_view header, std::size_t length) {
+  std::size_t p = findHeader(block, header);
+  if (p == 0) return {};
+  return block.substr(std::min(p - 1 + header.size(), block.size()), length);
 }
 
 std::uint8_t bcdByte(int n) { return static_cast<std::uint8_t>((n / 10) * 16 + n % 10); }

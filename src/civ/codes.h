@@ -29,6 +29,10 @@ std::string civFrame(std::uint8_t command, std::span<const std::uint8_t> data = 
 // Position (from 1) of the first occurrence of header in block; 0 when it is not there.
 std::size_t findHeader(std::string_view block, std::string_view header);
 
+// The data after the first occurrence of `header` in `block`, at most `length` bytes; without the
+// header, nothing (a block that holds only our own echoed request is no reply).
+std::string_view replyData(std::string_view block, std::string_view header, std::size_t length);
+
 // Two BCD digits for n in 0..99: 27 -> 0x27.
 std::uint8_t bcdByte(int n);
 

@@ -64,6 +64,11 @@ void VideoMemory::writeBytes(int page, int offset, std::string_view bytes) {
   }
 }
 
+std::string_view VideoMemory::pageBytes(int page) const {
+  checkPage(page);
+  return {reinterpret_cast<const char*>(pages_[page].data()), pages_[page].size()};
+}
+
 void VideoMemory::setBorder(int colour) {
   if (colour == border_) return;
   border_ = colour;

@@ -37,6 +37,8 @@ class VideoMemory {
   void copyPage(int from, int to);
   // Raw bytes of a page (used by the screen-image loader); offset + size must fit kPageBytes.
   void writeBytes(int page, int offset, std::string_view bytes);
+  // All bytes of a page, the 96 after the cells included.
+  std::string_view pageBytes(int page) const;
 
   int border() const { return border_; }
   void setBorder(int colour);

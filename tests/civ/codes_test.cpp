@@ -153,5 +153,23 @@ TEST(FindHeader, ModeReplyAfterItsEcho) {
   EXPECT_EQ(modeTextOf(static_cast<std::uint8_t>(block[p + 4])), "USB ");
 }
 
+// The data the reply handlers take: after the first header, at most the asked length, nothing
+// without a header.
+TEST(ReplyData, TakesWhatFollowsTheFirstHeader) {
+  const std::string echo = bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x03, 0xFD});
+  const std::string header(frequencyReplyHeader);
+  struct Case {
+    std::string block;
+    std::string data;
+  } cases[] = {
+      {echo + header + bytesOf({0x00, 0x05, 0x25, 0x14, 0xFD}), bytesOf({0x00, 0x05, 0x25, 0x14})},
+      {header + bytesOf({0x00, 0x05}), bytesOf({0x00, 0x05})},  // cut short
+      {header, ""},
+      {echo, ""},  // only our own request: no reply
+      {header + "\x01" + header + "\x02", "\x01" + header.substr(0, 3)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(replyData(c.block, frequencyReplyHeader, 4), c.data);
+}
+
 }  // namespace
 }  // namespace orvex

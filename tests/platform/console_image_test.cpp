@@ -48,6 +48,17 @@ TEST_F(ScreenImage, GivenPageTakesTheImageWhateverItsHeaderSays) {
   EXPECT_EQ(console.video().damage().count(), 2000u);
 }
 
+// A page is 4096 bytes; an image as long as that fills the 96 after the cells too, and nothing
+// of the pages beside it.
+TEST_F(ScreenImage, WholePageImageStopsAtItsPage) {
+  std::string bytes = pageImage() + std::string(kPageBytes - kPageCellBytes, '\x5A');
+  const std::string page0(console.video().pageBytes(0)), page2(console.video().pageBytes(2));
+  console.loadImage(header(0, 0, kPageBytes) + bytes, 1);
+  EXPECT_EQ(console.video().pageBytes(1), bytes);
+  EXPECT_EQ(console.video().pageBytes(0), page0);
+  EXPECT_EQ(console.video().pageBytes(2), page2);
+}
+
 TEST_F(ScreenImage, VisibleTextMemoryAddressesGoToPage0) {
   for (unsigned segment : {0xB800u, 0xB000u}) {
     console.setTextMode();

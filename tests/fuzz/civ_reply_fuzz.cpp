@@ -1,0 +1,96 @@
+// The reply handlers' block decoding: the header search, the data taken after it, the frequency
+// text of up to four data bytes and the mode text of one byte.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "civ/codes.h"
+#include "fuzz_check.h"
+#include "platform/number_form.h"
+
+namespace {
+
+using namespace orvex;
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+bool allBcd(std::span<const std::uint8_t> data) {
+  for (std::uint8_t b : data)
+    if ((b >> 4) > 9 || (b & 15) > 9) return false;
+  return true;
+}
+
+void checkHeader(std::string_view block, std::string_view header, std::size_t length) {
+  std::size_t p = findHeader(block, header);
+  std::string_view data = replyData(block, header, length);
+  if (p == 0) {
+    FUZZ_CHECK(block.find(header) == std::string_view::npos);
+    FUZZ_CHECK(data.empty());
+    return;
+  }
+  // The first occurrence, from 1, and the data right after it.
+  FUZZ_CHECK(block.substr(p - 1, header.size()) == header);
+  FUZZ_CHECK(block.substr(0, p - 1 + header.size() - 1).find(header) == std::string_view::npos);
+  std::size_t start = p - 1 + header.size();
+  FUZZ_CHECK(data == block.substr(start, length));
+  FUZZ_CHECK(data.empty() || data.data() == block.data() + start);
+}
+
+void checkFrequency(std::span<const std::uint8_t> data) {
+  std::string text = decodeFrequency(data);
+  if (text == noneText) return;
+  FUZZ_CHECK(text.size() > 5 && text.front() == ' ' && text.ends_with(" KHz"));
+  std::string kHz = text.substr(0, text.size() - 4);
+  FUZZ_CHECK(numberItemValue(kHz).has_value() && *numberItemValue(kHz) > 0);
+  if (data.size() != 4 || !allBcd(data)) return;
+  // Four BCD bytes below 10 MHz are seven digits of hertz: the text carries them all, and the
+  // encoder gives the same bytes back. Above, the panel shows seven digits of the eight, and the
+  // single-precision steps on the way (the hertz, the division, the ten-hertz last digit) stay
+  // within 4 + 4 + 5 Hz.
+  long hertz = 0;
+  for (auto it = data.rbegin(); it != data.rend(); ++it)
+    hertz = hertz * 100 + (*it >> 4) * 10 + (*it & 15);
+  auto encoded = encodeFrequency(kHz);
+  // 99999999 Hz in single precision is 100000 kHz, one past what the encoder takes.
+  if (*numberItemValue(kHz) >= 100000) return;
+  FUZZ_CHECK(encoded.has_value());
+  if (hertz < 10'000'000) {
+    FUZZ_CHECK(std::equal(encoded->begin(), encoded->end(), data.begin()));
+  } else {
+    long back = 0;
+    for (auto it = encoded->rbegin(); it != encoded->rend(); ++it)
+      back = back * 100 + (*it >> 4) * 10 + (*it & 15);
+    FUZZ_CHECK(std::labs(back - hertz) <= 13);
+  }
+}
+
+void checkMode(std::uint8_t code) {
+  std::string_view text = modeTextOf(code);
+  if (code >= modeNames.size()) {
+    FUZZ_CHECK(text == noneText);
+    return;
+  }
+  FUZZ_CHECK(text.size() == 4 && text.substr(0, modeNames[code].size()) == modeNames[code]);
+  FUZZ_CHECK(modeCodeOfName(modeNames[code]) == static_cast<ModeCode>(code));
+  FUZZ_CHECK(modeCodeOfLetter(modeLetters[code]) == static_cast<ModeCode>(code));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  std::string_view block(reinterpret_cast<const char*>(bytes), size);
+  checkHeader(block, frequencyReplyHeader, 4);
+  checkHeader(block, modeReplyHeader, 1);
+  checkFrequency(bytesOf(replyData(block, frequencyReplyHeader, 4)));
+  checkFrequency(bytesOf(block.substr(0, 4)));
+  std::string_view mode = replyData(block, modeReplyHeader, 1);
+  if (!mode.empty()) checkMode(static_cast<std::uint8_t>(mode[0]));
+  if (size > 0) checkMode(bytes[0]);
+  return 0;
+}
