@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "platform/linux/linux_clock.h"
@@ -18,6 +17,16 @@
 
 namespace orvex {
 namespace {
+
+// Whether the bytes hold a colour or attribute sequence: ESC [ digits and semicolons, then m.
+bool setsColours(const std::string& sent) {
+  for (std::size_t at = sent.find("\x1b["); at != std::string::npos;
+       at = sent.find("\x1b[", at + 1)) {
+    std::size_t end = sent.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && sent[end] == 'm') return true;
+  }
+  return false;
+}
 
 constexpr const char* kMark = "<<flushed>>";
 
@@ -69,13 +78,13 @@ std::string bytesOfOneChange(std::uint8_t cellAttribute, char character) {
 TEST(TerminalScreenTest, ChangedCellInTheTerminalsOwnColoursSendsNoColourChange) {
   const std::string sent = bytesOfOneChange(attribute(7, 0), '5');
   EXPECT_NE(sent.find('5'), std::string::npos) << sent;
-  EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\[[0-9;]*m"))) << sent;
+  EXPECT_FALSE(setsColours(sent)) << sent;
 }
 
 TEST(TerminalScreenTest, ChangedCellInOtherColoursStillSetsThem) {
   const std::string sent = bytesOfOneChange(attribute(14, 1), '5');
   EXPECT_NE(sent.find('5'), std::string::npos) << sent;
-  EXPECT_TRUE(std::regex_search(sent, std::regex("\x1b\\[[0-9;]*m"))) << sent;
+  EXPECT_TRUE(setsColours(sent)) << sent;
 }
 
 }  // namespace
