@@ -397,16 +397,27 @@ class SerialTermiosRealTime : public SerialTermios {
 };
 
 // A fast line, so that the pty's whole buffer is through it in a second or two: close waits for
-// every written byte at the line's speed.
+// every written byte at the line's speed. `open` gives the channel opened on such a port.
 constexpr int kFastBaud = 115200;
 
+struct FastLine {
+  FastLine(orvex::Clock& clock, TermiosPortConfig config, PollPoint& pollPoint)
+      : termios(clock, fast(std::move(config))), table(termios), channel(table, pollPoint) {
+    channel.open("COM1:1200,N,8,1,CS,DS");
+  }
+  static TermiosPortConfig fast(TermiosPortConfig config) {
+    config.line.baud = kFastBaud;
+    return config;
+  }
+  TermiosPortTable termios;
+  PeekingTable table;
+  SerialChannel channel;
+};
+
 TEST_F(SerialTermiosRealTime, QueuedBytesGoOutWhileCloseWaits) {
-  TermiosPortConfig fast = config();
-  fast.line.baud = kFastBaud;
-  TermiosPortTable termios(clock_, fast);
-  PeekingTable table(termios);
-  SerialChannel channel(table, pollPoint_);
-  channel.open("COM1:1200,N,8,1,CS,DS");
+  FastLine line(clock_, config(), pollPoint_);
+  SerialChannel& channel = line.channel;
+  PeekingTable& table = line.table;
   // The far end reads only after the close has begun.
   const std::string sent = queueHalfASecond(channel, *table.last);
 
@@ -422,12 +433,9 @@ TEST_F(SerialTermiosRealTime, QueuedBytesGoOutWhileCloseWaits) {
 }
 
 TEST_F(SerialTermiosRealTime, CloseGivesUpOnAStuckLineWithinItsBound) {
-  TermiosPortConfig fast = config();
-  fast.line.baud = kFastBaud;
-  TermiosPortTable termios(clock_, fast);
-  PeekingTable table(termios);
-  SerialChannel channel(table, pollPoint_);
-  channel.open("COM1:1200,N,8,1,CS,DS");
+  FastLine line(clock_, config(), pollPoint_);
+  SerialChannel& channel = line.channel;
+  PeekingTable& table = line.table;
   // The master never reads: what is queued cannot go, and the wait ends when every written byte
   // would have been through the line at its speed.
   const double bound = queueHalfASecond(channel, *table.last).size() * 10.0 / kFastBaud;
