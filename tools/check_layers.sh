@@ -2,8 +2,8 @@
 # The layers of src/ include only themselves and the layers below them:
 #   platform < core < civ < {panel, directory, terminal} < app < main.cpp
 # platform/linux and platform/virtual sit beside each other on top of platform; only main.cpp
-# picks the Linux one, and the link check (linkcheck/, its main in linkcheck/main) beside the
-# program uses it too. Nothing in src/ includes tools/ or tests/. Above core, files, the serial
+# picks the Linux one. Nothing in src/ includes tools/ or tests/ (the link check, a tool, lives
+# in tools/linkcheck on top of the program's layers). Above core, files, the serial
 # channel and screen images are reached only through the recovering devices of core.
 # Usage: check_layers.sh [SOURCE_DIR]
 set -u
@@ -18,7 +18,6 @@ allowed() {  # the include prefixes a folder may use
     civ) echo "platform core civ" ;;
     panel | directory | terminal) echo "platform core civ $1" ;;
     app) echo "platform core civ panel directory terminal app" ;;
-    linkcheck | linkcheck/main) echo "platform platform/linux core civ linkcheck" ;;
     .) echo "platform platform/linux app" ;;
     *) echo "" ;;
   esac
