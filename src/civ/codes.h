@@ -45,6 +45,15 @@ std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzT
 // read as 0. Non-BCD bytes end the digits at the first letter.
 std::string decodeFrequency(std::span<const std::uint8_t> data);
 
+// What the frequency prompts of the panel and the directory accept, in kHz; both limits included.
+inline constexpr double kLowestKHz = 100;
+inline constexpr double kHighestKHz = 29999.99;
+// In the precision the value is held in, so that a single-precision 29999.99 still passes.
+template <class Real>
+bool frequencyInRange(Real kHz) {
+  return kHz >= static_cast<Real>(kLowestKHz) && kHz <= static_cast<Real>(kHighestKHz);
+}
+
 enum class ModeCode : std::uint8_t { Lsb = 0, Usb = 1, Am = 2, Cw = 3, Rtty = 4, Fm = 5 };
 
 // The mode menus' key letters, in code order.

@@ -19,9 +19,8 @@ constexpr int kPageEntries = 40;
 constexpr int kNameLength = 30;
 constexpr int kScanNameLength = 17;
 constexpr double kFrameGap = 0.2;
-// The frequency range of the editor; the upper limit is 29999.99 as a single-precision value.
-constexpr double kLowestKHz = 100;
-constexpr double kHighestKHz = 29999.990234375;
+// The editor's upper frequency limit: 29999.99 as a single-precision value, 29999.990234375.
+constexpr double kEditorHighestKHz = static_cast<float>(kHighestKHz);
 // The dwell for a scan delay of 0 or less, which only a hand-edited settings file can hold.
 constexpr double kShortestDwell = 0.5;
 
@@ -186,7 +185,7 @@ void DirectoryScreen::editEntry() {
     for (;;) {
       entry.frequency = askText("FREQUENCY (KHz)");
       double kHz = valueOfText(entry.frequency);
-      if (kHz >= kLowestKHz && kHz <= kHighestKHz && fileCarries(entry.frequency)) break;
+      if (kHz >= kLowestKHz && kHz <= kEditorHighestKHz && fileCarries(entry.frequency)) break;
       services_.errorTone();
     }
     for (;;) {

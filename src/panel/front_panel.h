@@ -31,15 +31,6 @@ void vfoSelect(Services& services, CivLink& civ);
 void disableStatusChecking(Services& services);
 void enableStatusChecking(Services& services, CivLink& civ);
 
-// What the frequency prompts accept, in kHz; both limits included.
-inline constexpr double kLowestKHz = 100;
-inline constexpr double kHighestKHz = 29999.99;
-// In the precision the value is held in, so that a single-precision 29999.99 still passes.
-template <class Real>
-bool frequencyInRange(Real kHz) {
-  return kHz >= static_cast<Real>(kLowestKHz) && kHz <= static_cast<Real>(kHighestKHz);
-}
-
 // The window cleared and an empty line printed: a prompt then stands on the window's second row.
 void freshPrompt(Console& console);
 // The mode menu of M and L in a cleared window, its three lines on rows 20, 22 and 24.
