@@ -193,19 +193,6 @@ std::vector<BusPiece> splitBus(std::string_view bytes) {
 
 // ---- texts
 
-std::string hexText(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (char c : bytes) {
-    auto b = static_cast<std::uint8_t>(c);
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
-
 std::optional<std::string> bytesOfHex(std::string_view text) {
   auto value = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';

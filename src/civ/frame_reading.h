@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/trace.h"
+
 namespace orvex {
 
 inline constexpr std::uint8_t busOk = 0xFB;
@@ -70,8 +72,6 @@ class FrameSplitter {
 // The whole of `bytes`, split; the tail left open is the last piece.
 std::vector<BusPiece> splitBus(std::string_view bytes);
 
-// "FE FE 28 02 03 FD": upper-case hex, one blank between bytes.
-std::string hexText(std::string_view bytes);
 // The bytes of a hex text; nothing when it holds anything but pairs of hex digits and blanks.
 std::optional<std::string> bytesOfHex(std::string_view text);
 

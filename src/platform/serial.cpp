@@ -19,6 +19,7 @@ void ReceiveBuffer::arrive(std::string_view bytes) {
     bytes_.push_back({c, false});
   }
   if (!bytes.empty()) arrived_ = true;
+  if (trace_) trace_->received(bytes);
 }
 
 void ReceiveBuffer::arriveWithFault(char byte) {
@@ -28,6 +29,7 @@ void ReceiveBuffer::arriveWithFault(char byte) {
     bytes_.push_back({byte, true});
   }
   arrived_ = true;
+  if (trace_) trace_->received(std::string_view(&byte, 1));
 }
 
 std::string ReceiveBuffer::take(int n) {
@@ -144,6 +146,7 @@ SerialOptions parseDeviceText(std::string_view deviceText) {
 SerialChannel::SerialChannel(SerialPortTable& ports, PollPoint& pollPoint)
     : ports_(ports), pollPoint_(pollPoint) {
   pollPoint_.setEventServer([this] { return serveEvents(); });
+  buffer_.traceTo(&pollPoint_.trace());
 }
 
 SerialChannel::~SerialChannel() {
@@ -162,6 +165,10 @@ void SerialChannel::open(std::string_view deviceText, int recordLength) {
   device_ = ports_.openPort(options.port, buffer_);
   port_ = options.port;
   pollPoint_.addSource(*device_);
+  if (Trace& trace = pollPoint_.trace(); trace.on()) {
+    std::string name = device_->deviceName();
+    trace.portOpened("COM" + std::to_string(port_) + (name.empty() ? "" : " on " + name));
+  }
 }
 
 void SerialChannel::close() {
@@ -172,6 +179,7 @@ void SerialChannel::close() {
     pollPoint_.wait(gone, WaitFor::Time, Events::Hold);
   std::unique_ptr<SerialDevice> device = std::move(device_);
   pollPoint_.removeSource(*device);
+  pollPoint_.trace().portClosed("COM" + std::to_string(port_));
   port_ = 0;
   buffer_.clear();
   device->close();
@@ -184,7 +192,10 @@ SerialDevice& SerialChannel::liveDevice() {
   return *device_;
 }
 
-void SerialChannel::write(std::string_view bytes) { liveDevice().write(bytes); }
+void SerialChannel::write(std::string_view bytes) {
+  liveDevice().write(bytes);
+  pollPoint_.trace().sent(bytes);
+}
 
 int SerialChannel::bytesWaiting() {
   liveDevice();

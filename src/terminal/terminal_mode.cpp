@@ -1,5 +1,7 @@
 #include "terminal/terminal_mode.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/number_form.h"
@@ -32,6 +34,24 @@ class SignalKeysAsBytes {
   Console& console_;
 };
 
+// Terminal mode's start and end in the trace, and its bytes as bytes in between.
+class TracedAsBytes {
+ public:
+  TracedAsBytes(Trace& trace, const std::string& port) : trace_(trace) {
+    trace_.note("terminal", "terminal mode on " + port + " begins");
+    trace_.bytesAsBytes("terminal");
+  }
+  ~TracedAsBytes() {
+    trace_.bytesAsFrames();
+    trace_.note("terminal", "terminal mode ends");
+  }
+  TracedAsBytes(const TracedAsBytes&) = delete;
+  TracedAsBytes& operator=(const TracedAsBytes&) = delete;
+
+ private:
+  Trace& trace_;
+};
+
 }  // namespace
 
 void terminalReceiveHandler(Services& services) {
@@ -48,6 +68,9 @@ void terminalMode(Services& services, CivLink& civ) {
     const int eventPort = static_cast<int>(roundHalfEven(terminalPort));
 
     console.clearWindow();
+    // The far end's bytes are no frames: they are traced as they are while the mode runs.
+    std::optional<TracedAsBytes> traced(std::in_place, services.pollPoint.trace(),
+                                        portDeviceText(terminalPort).substr(0, 4));
     devices.closePort();
     devices.openPort(portDeviceText(terminalPort));
     console.clearWindow();  // of the prompts, when the port took more than one try
@@ -66,6 +89,7 @@ void terminalMode(Services& services, CivLink& civ) {
 
     console.clearWindow();
     devices.receiveOff(eventPort);
+    traced.reset();
     if (services.status.statusCheckingDisabled) {
       devices.closePort();
       civ.openControllerPort();
