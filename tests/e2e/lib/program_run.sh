@@ -80,8 +80,9 @@ make_folder() {
 }
 
 # Start the program in its own session in folder $2, with the words of $program_args if set.
-# The script around it records the exit status, stderr and the terminal modes afterwards (stty.before and stty.after in the folder) from
-# a non-interactive shell that puts nothing back itself, then stays so the pane can be looked at.
+# The script around it records the exit status, stderr and the terminal modes afterwards
+# (stty.before and stty.after in the folder) from a non-interactive shell that puts nothing back
+# itself, then stays so the pane can be looked at.
 start_program() {
   case_name=$1
   local dir=$2
