@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     // Whichever way the body is left, the trace's last lines are written after the program has
     // closed what it holds open.
     struct TraceEnd {
+      TraceEnd(orvex::Trace& t, std::string& f) : trace(t), failure(f) {}
+      TraceEnd(const TraceEnd&) = delete;
+      TraceEnd& operator=(const TraceEnd&) = delete;
       orvex::Trace& trace;
       std::string& failure;
       ~TraceEnd() {
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
       orvex::Trace& trace = linux.pollPoint.trace();
       trace.start(*traceFile);
       trace.note("trace", "orvex " + std::string(orvex::programVersion()) + " begins");
-      traceEnd.emplace(TraceEnd{trace, traceFailure});
+      traceEnd.emplace(trace, traceFailure);
     }
     orvex::Platform platform = linux.platform();
     orvex::Program program(platform);
