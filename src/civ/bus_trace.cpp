@@ -4,8 +4,21 @@
 
 namespace orvex {
 
+void RequestPairing::giveUpOld(double time, std::vector<Unanswered>& given) {
+  std::vector<Waiting> kept;
+  for (Waiting& w : waiting_) {
+    if (time - w.time > window) {
+      given.push_back({std::move(w.request), time - w.time});
+    } else {
+      kept.push_back(std::move(w));
+    }
+  }
+  waiting_ = std::move(kept);
+}
+
 std::vector<RequestPairing::Unanswered> RequestPairing::sent(const CivFrame& request, double time) {
   std::vector<Unanswered> given;
+  giveUpOld(time, given);
   std::vector<Waiting> kept;
   for (Waiting& w : waiting_) {
     bool sameCommand = w.request.command() == request.command();
@@ -23,7 +36,11 @@ std::vector<RequestPairing::Unanswered> RequestPairing::sent(const CivFrame& req
 }
 
 std::optional<RequestPairing::Answered> RequestPairing::answered(const CivFrame& answer,
-                                                                 double time) {
+                                                                 double time,
+                                                                 std::vector<Unanswered>* givenUp) {
+  std::vector<Unanswered> given;
+  giveUpOld(time, given);
+  if (givenUp) *givenUp = std::move(given);
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
     if (!answers(answer, it->request)) continue;
     Answered a{std::move(it->request), time - it->time};
@@ -63,11 +80,13 @@ void CivTraceReader::line(double time, bool sent, const BusPiece& piece,
   if (piece.kind == PieceKind::Frame) {
     const CivFrame& frame = piece.frame;
     if (sent) {
-      if (!isAnswer(frame)) unanswered(time, pairing_.sent(frame, time), out);
+      if (expectsAnswer(frame)) unanswered(time, pairing_.sent(frame, time), out);
     } else if (frame.from == controllerAddress) {
       what = "echo";  // the bus gives every station back what it sends
     } else if (isAnswer(frame)) {
-      if (auto pair = pairing_.answered(frame, time)) meaning = answerText(frame, *pair);
+      std::vector<RequestPairing::Unanswered> givenUp;
+      if (auto pair = pairing_.answered(frame, time, &givenUp)) meaning = answerText(frame, *pair);
+      unanswered(time, givenUp, out);
     }
   } else if (!sent && piece.bytes.size() >= 4 &&
              static_cast<std::uint8_t>(piece.bytes[3]) == controllerAddress &&

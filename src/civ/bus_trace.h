@@ -12,9 +12,11 @@
 
 namespace orvex {
 
-// Requests waiting for their answer, in the order they went out.
+// Requests waiting for their answer, in the order they went out. A radio answers within a
+// fraction of a second: a request waiting longer than `window` is given up.
 class RequestPairing {
  public:
+  static constexpr double window = 1.0;
   struct Unanswered {
     CivFrame request;
     double waited;  // from the request to when it was given up
@@ -28,7 +30,8 @@ class RequestPairing {
     CivFrame request;
     double took;
   };
-  std::optional<Answered> answered(const CivFrame& answer, double time);
+  std::optional<Answered> answered(const CivFrame& answer, double time,
+                                   std::vector<Unanswered>* givenUp = nullptr);
   // Every waiting request is given up.
   std::vector<Unanswered> giveUp(double time);
 
@@ -37,6 +40,7 @@ class RequestPairing {
     CivFrame request;
     double time;
   };
+  void giveUpOld(double time, std::vector<Unanswered>& given);
   std::vector<Waiting> waiting_;
 };
 

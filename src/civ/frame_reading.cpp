@@ -68,6 +68,25 @@ std::string commandText(const CivFrame& frame) {
   return text;
 }
 
+std::string commandName(const CivFrame& frame) {
+  bool values = !frame.data().empty();
+  switch (frame.command()) {
+    case 0x00: return "transceive frequency";
+    case 0x01: return "transceive mode";
+    case 0x03: return values ? "reply frequency" : "read frequency";
+    case 0x04: return values ? "reply mode" : "read mode";
+    case 0x05: return "set frequency";
+    case 0x06: return "set mode";
+    case 0x07: return "select VFO";
+    case 0x08: return values ? "select memory" : "memory mode";
+    case 0x09: return "write memory";
+    case 0x0A: return "memory to VFO";
+    case busOk: return "ok (FB)";
+    case busRefused: return "refused (FA)";
+    default: return "command " + hexText(frame.body.substr(0, 1));
+  }
+}
+
 bool isController(std::uint8_t address) { return address == controllerAddress; }
 bool isRadio(std::uint8_t address) { return address == radioAddress; }
 
@@ -234,15 +253,22 @@ std::optional<std::string> kHzOfBcd(std::string_view data) {
   return text;
 }
 
-std::string describeFrame(const CivFrame& frame) {
+// "from another address 04h: " for a sender that is neither the program nor the radio.
+static std::string addressPrefix(const CivFrame& frame) {
   std::string prefix;
   if (!isController(frame.from) && !isRadio(frame.from)) {
     prefix = "from another address " + addressName(frame.from) + ": ";
   } else if (!isController(frame.to) && !isRadio(frame.to) && frame.to != busEveryone) {
     prefix = "to another address " + addressName(frame.to) + ": ";
   }
-  return prefix + commandText(frame);
+  return prefix;
 }
+
+std::string describeFrame(const CivFrame& frame) {
+  return addressPrefix(frame) + commandText(frame);
+}
+
+std::string frameName(const CivFrame& frame) { return addressPrefix(frame) + commandName(frame); }
 
 std::string describePiece(const BusPiece& piece) {
   switch (piece.kind) {
@@ -260,6 +286,8 @@ bool isAnswer(const CivFrame& frame) {
   if (c == busOk || c == busRefused) return true;
   return isReadCommand(c) && !frame.data().empty();
 }
+
+bool expectsAnswer(const CivFrame& frame) { return !isAnswer(frame) && frame.to != busEveryone; }
 
 bool answers(const CivFrame& answer, const CivFrame& request) {
   if (answer.from != request.to || answer.to != request.from) return false;

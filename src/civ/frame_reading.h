@@ -57,6 +57,8 @@ class FrameSplitter {
   // What is still open (the port closed, the input ended): a fragment, or a run of jam codes.
   std::optional<BusPiece> finish();
   bool open() const { return !pending_.empty(); }
+  // A run of jam codes is open: it ends with the next byte that is none, or a quiet line.
+  bool jamOpen() const { return state_ == State::Jam; }
 
  private:
   enum class State { Outside, OnePreamble, Preamble, Body, Jam };
@@ -82,13 +84,17 @@ std::optional<std::string> kHzOfBcd(std::string_view data);
 // "ok (FB)", "refused (FA)", "transceive frequency 7074 kHz"; a sender other than the program
 // and the radio is named ahead ("from another address 04h: read frequency").
 std::string describeFrame(const CivFrame& frame);
+// The kind of frame without its values, for counting: "set frequency", "reply mode", "ok (FB)".
+std::string frameName(const CivFrame& frame);
 // The same for any piece: "fragment", "collision (FC)" or the frame's text.
 std::string describePiece(const BusPiece& piece);
 
 // A request of the program and the answer that goes with it.
 bool isReadCommand(std::uint8_t command);
-// The radio answers the frame (to `to` from a controller) with a reply or ok / refused.
+// A reply to a read, ok or refused.
 bool isAnswer(const CivFrame& frame);
+// A request, which the station it is for answers: neither an answer nor a frame for everyone.
+bool expectsAnswer(const CivFrame& frame);
 // An answer from the radio to `request`: the reply to a read, ok to a command, refused to either.
 bool answers(const CivFrame& answer, const CivFrame& request);
 

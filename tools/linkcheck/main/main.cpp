@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "linkcheck/bus_monitor.h"
 #include "linkcheck/link_check.h"
 #include "linkcheck/usage.h"
 #include "platform/linux/process_exit.h"
@@ -28,9 +29,13 @@ int main(int argc, char** argv) {
     std::cout << "orvex-linkcheck " << orvex::programVersion() << "\n";
     return 0;
   }
+  auto out = [](const std::string& line) { std::cout << line << std::endl; };
+  if (!arguments.decodeFile.empty())
+    return runDecode(arguments.decodeFile, out, [](const std::string& line) {
+      std::cerr << "orvex-linkcheck: " << line << "\n";
+    });
   return orvex::runToExit("orvex-linkcheck", [&] {
     return orvex::RunOutcome{
-        runLinkCheck(arguments, [](const std::string& line) { std::cout << line << std::endl; }),
-        ""};
+        arguments.monitor ? runMonitor(arguments, out) : runLinkCheck(arguments, out), ""};
   });
 }
