@@ -162,6 +162,18 @@ expect_new_lines "the radio's dial turned" \
   "from radio  FE FE 00 28 00 00 15 25 14 FD  transceive frequency 14251.5 kHz" \
   "from radio  FE FE 00 28 00 00 25 25 14 FD  transceive frequency 14252.5 kHz"
 
+# The link check sums the four runs of the trace up.
+case_name=decode
+"$build_dir/orvex-linkcheck" --decode "$dir/bus.txt" >"$work/decoded" 2>&1 ||
+  fail "--decode of the trace: status $?: $(cat "$work/decoded")"
+for line in "  set frequency: 2" "  set mode: 1" "  select memory: 1" "  memory mode: 1" \
+  "  refused (FA): 1" "refusals (FA): 1"; do
+  grep -qxF -- "$line" "$work/decoded" || fail "--decode has no '$line':"$'\n'"$(cat "$work/decoded")"
+done
+grep -qE '^  transceive frequency: [2-9]$' "$work/decoded" || fail "--decode: no transceive frames"
+grep -qE '^answered: [0-9]+, median 0\.[0-9]+ s, slowest 0\.[0-9]+ s$' "$work/decoded" ||
+  fail "--decode: no answer times: $(cat "$work/decoded")"
+
 # A trace that cannot be opened is refused before the terminal is taken.
 case_name=unwritable
 out=$("$program" --trace "$work/no/such/folder/bus.txt" 2>&1 </dev/null)
