@@ -19,7 +19,7 @@ void ReceiveBuffer::arrive(std::string_view bytes) {
     bytes_.push_back({c, false});
   }
   if (!bytes.empty()) arrived_ = true;
-  if (trace_) trace_->received(bytes);
+  if (trace_ && !bytes.empty()) trace_->received(bytes);
 }
 
 void ReceiveBuffer::arriveWithFault(char byte) {
