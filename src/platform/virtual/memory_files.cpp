@@ -25,6 +25,11 @@ void MemoryFiles::replaceFile(const std::string& name, std::string_view bytes) {
   files_[name] = std::string(bytes);
 }
 
+void MemoryFiles::keepCopy(const std::string& name, const std::string& copyName) {
+  if (!has(name)) return;
+  replaceFile(copyName, readFile(name));
+}
+
 void MemoryFiles::inject(const std::string& name, Op op, int errorNumber, int times) {
   faults_[{name, op}] = {errorNumber, times};
 }
