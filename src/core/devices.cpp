@@ -10,8 +10,9 @@ void Devices::replaceFile(const std::string& name, std::string_view bytes) {
   recovery_.attempt([&] { naming(name, [&] { platform_.files.replaceFile(name, bytes); }); });
 }
 
-void Devices::keepCopy(const std::string& name, const std::string& copyName) {
-  recovery_.attempt([&] { naming(copyName, [&] { platform_.files.keepCopy(name, copyName); }); });
+bool Devices::keepCopy(const std::string& name, const std::string& copyName) {
+  return recovery_.attempt(
+      [&] { return naming(copyName, [&] { return platform_.files.keepCopy(name, copyName); }); });
 }
 
 void Devices::loadImage(const std::string& file, std::optional<int> page) {

@@ -18,9 +18,8 @@ bool saveDirectory(Services& services, StationDirectory& directory) {
     console.print("Saving ** STATION DIRECTORY **");
     // What the table does not hold would be lost with the old file: it stays as a copy. Once the
     // file has been written from the table there is nothing more to keep.
-    if (directory.leftUnread) services.devices.keepCopy(kDirectoryFile, kDirectoryCopy);
+    if (directory.leftUnread) kept = services.devices.keepCopy(kDirectoryFile, kDirectoryCopy);
     services.devices.replaceFile(kDirectoryFile, directoryFileBytes(directory));
-    kept = directory.leftUnread;
     directory.leftUnread = false;
     directory.changed = false;
   });

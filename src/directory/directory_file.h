@@ -12,7 +12,7 @@ inline constexpr const char* kDirectoryCopy = "ORVEX.DIR.bak";
 
 // The whole table back to the file, under the error recovery; clears `changed` once written.
 // When the load left part of the file unread, the file replaced is kept as kDirectoryCopy first;
-// returns whether it was.
+// returns whether a copy was kept (none when the file has gone since).
 bool saveDirectory(Services& services, StationDirectory& directory);
 
 }  // namespace orvex

@@ -534,6 +534,30 @@ TEST(DirectoryScreen, SaveKeepsTheOldFileWhenTheLoadLeftPartOfItUnread) {
     EXPECT_EQ(s.files.content("ORVEX.DIR").substr(0, 5), " 4 \r\n");
     EXPECT_EQ(s.files.content("ORVEX.DIR.bak"), "MINE");
   }
+  {
+    // The file is not replaced before its copy is safe: a failing copy goes to the recovery.
+    Scenario s;
+    const std::string old = " 1 \r\nA,1000,CW\r\nB,2000,CW\r\n";
+    openDirectory(s, old);
+    s.files.inject("ORVEX.DIR.bak", MemoryFiles::Op::Write, errnum::PermissionDenied, 1);
+    s.keys.type("E\r3\rNEW\r1830\rLQ\r");
+    s.run();
+    EXPECT_EQ(s.text(1, 1, 44), "Disk write protected. Change and press ENTER");
+    EXPECT_EQ(s.files.content("ORVEX.DIR"), old);
+    s.keys.type("\r");
+    s.run();
+    EXPECT_EQ(s.files.content("ORVEX.DIR.bak"), old);
+    EXPECT_EQ(s.files.content("ORVEX.DIR").substr(0, 5), " 3 \r\n");
+  }
+  // A file gone since the load leaves nothing to keep, and row 25 claims no copy.
+  Scenario s;
+  openDirectory(s, " 1 \r\nA,1000,CW\r\nB,2000,CW\r\n");
+  s.files.remove("ORVEX.DIR");
+  s.keys.type("E\r3\rNEW\r1830\rLQ\r");
+  s.sleeper.endAt(s.clock.now() + 1);
+  s.run();
+  EXPECT_FALSE(s.files.has("ORVEX.DIR.bak"));
+  EXPECT_EQ(s.row(25).find("ORVEX.DIR.bak"), std::string::npos) << s.row(25);
 }
 
 TEST(DirectoryScreen, ScanVisitsEveryEntryInTurnUntilX) {

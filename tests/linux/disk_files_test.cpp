@@ -144,11 +144,11 @@ TEST_F(DiskFilesTest, ReplaceCreatesOrReplacesAndLeavesNoTemporaryFile) {
 // copy kept before replaced in turn, and no copy (and no failure) when there is no file to keep.
 TEST_F(DiskFilesTest, KeepCopyWritesTheFilesBytesBesideIt) {
   DiskFiles files(folder_);
-  files.keepCopy("ORVEX.DIR", "ORVEX.DIR.bak");
+  EXPECT_FALSE(files.keepCopy("ORVEX.DIR", "ORVEX.DIR.bak"));
   EXPECT_TRUE(names().empty());
   put("ORVEX.DIR", " 1 \r\nOLD,1,CW\r\nUNREAD\r\n");
   put("ORVEX.DIR.bak", "an older copy, longer than the file");
-  files.keepCopy("ORVEX.DIR", "ORVEX.DIR.bak");
+  EXPECT_TRUE(files.keepCopy("ORVEX.DIR", "ORVEX.DIR.bak"));
   EXPECT_EQ(contentOf("ORVEX.DIR.bak"), " 1 \r\nOLD,1,CW\r\nUNREAD\r\n");
   EXPECT_EQ(contentOf("ORVEX.DIR"), " 1 \r\nOLD,1,CW\r\nUNREAD\r\n");
   EXPECT_EQ(names(), (std::vector<std::string>{"ORVEX.DIR", "ORVEX.DIR.bak"}));

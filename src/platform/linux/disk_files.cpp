@@ -184,13 +184,14 @@ std::string DiskFiles::readFile(const std::string& name) {
   return content;
 }
 
-void DiskFiles::keepCopy(const std::string& name, const std::string& copyName) {
+bool DiskFiles::keepCopy(const std::string& name, const std::string& copyName) {
   struct stat st {};
   if (::stat(pathOf(name).c_str(), &st) != 0) {
-    if (errno == ENOENT) return;
+    if (errno == ENOENT) return false;
     raise(errno, name);
   }
   replaceFile(copyName, readFile(name));
+  return true;
 }
 
 void DiskFiles::replaceFile(const std::string& name, std::string_view bytes) {

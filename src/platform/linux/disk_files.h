@@ -23,7 +23,7 @@ class DiskFiles : public FileSystem {
   // the link stays. A file or folder the user may not write is write-protected (70).
   void replaceFile(const std::string& name, std::string_view bytes) override;
   // Read and written as those two do: the copy is as safe as any save.
-  void keepCopy(const std::string& name, const std::string& copyName) override;
+  bool keepCopy(const std::string& name, const std::string& copyName) override;
 
  private:
   std::string pathOf(const std::string& name) const { return folder_ + "/" + name; }
