@@ -2,6 +2,7 @@
 // Everything it needs lives in the current folder: ORVEX.PIF, ORVEX.DIR, the four screen images,
 // and COM1 / COM2 when the serial ports are not the machine's first two.
 
+#include "app/port_setting_note.h"
 #include "app/program.h"
 #include "app/shipped_files.h"
 #include "platform/linux/linux_platform.h"
@@ -23,9 +24,11 @@ int main() {
       int status = program.run();
       return orvex::RunOutcome{status, program.exitMessage};
     } catch (const orvex::PlatformError& error) {
-      // A shipped file missing at the first start: say where the installed copies are.
-      std::string note =
-          orvex::shippedFilesNote(error, program.services.recovery.installed(), ORVEX_SHARE_DIR);
+      // A shipped file missing at the first start: say where the installed copies are; the
+      // controller port missing: which setting names it and how to get past it.
+      const bool installed = program.services.recovery.installed();
+      std::string note = orvex::shippedFilesNote(error, installed, ORVEX_SHARE_DIR);
+      if (note.empty()) note = orvex::portSettingNote(error, installed, program.services.settings);
       if (note.empty()) throw;
       return orvex::RunOutcome{1, error.what(), note};
     }

@@ -30,8 +30,6 @@ class Devices {
   // A screen image from its file onto a page of the console, or to its own address (no page).
   void loadImage(const std::string& file, std::optional<int> page);
 
-  // Decide again which device each serial port name stands for (a restart on new settings).
-  void decidePorts() { platform_.serial.decidePorts(); }
   // Channel 1: the serial port of a device text ("COM1:1200,N,8,1,CS,DS").
   void openPort(std::string_view deviceText, int recordLength = 128);
   void closePort();

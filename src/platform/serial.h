@@ -64,9 +64,6 @@ class SerialPortTable {
  public:
   virtual ~SerialPortTable() = default;
   virtual std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) = 0;
-  // Look again at which device each port stands for (a restart of the program); a table whose
-  // ports are fixed has nothing to do.
-  virtual void decide() {}
 };
 
 struct SerialOptions {
@@ -89,8 +86,6 @@ class SerialChannel {
   void open(std::string_view deviceText, int recordLength = 128);
   void close();  // nothing when closed
   bool isOpen() const { return device_ != nullptr; }
-  // Have the port table decide again which device each port stands for (at a restart).
-  void decidePorts() { ports_.decide(); }
   int port() const { return port_; }  // 0 when closed
 
   void write(std::string_view bytes);

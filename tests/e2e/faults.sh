@@ -395,6 +395,49 @@ held_case() {
 case_held_flock() { held_case held_flock flock; }
 case_held_excl() { held_case held_excl excl; }
 
+# ---- settings that name an absent port
+
+# setup PORT1 PORT2: the setup dialog's answers with the given ports, colour, beeps, 3 s.
+setup_ports() {
+  keys O
+  wait_for "COM PORT FOR CONTROLLER" || { fail "O shows no setup dialog"; return 1; }
+  keys "$1"
+  wait_for "COM PORT FOR DUMB TERMINAL" || { fail "no terminal port question"; return 1; }
+  keys "$2"
+  wait_for "(C)OLOR OR (M)ONOCHROME" || { fail "no monitor question"; return 1; }
+  keys C
+  wait_for "KEYBOARD BEEPS" || { fail "no beeps question"; return 1; }
+  keys Y
+  wait_for "SCAN DELAY (SECONDS)? " || { fail "no scan delay question"; return 1; }
+  type_line 3
+}
+
+# O puts the controller on COM2, which is not there: the restart prompts ERROR # 68 and QUIT
+# leaves. The next start ends at once, naming the port, the setting that names it and the way
+# out; with ./COM2 linked the program starts on it.
+case_absent_controller() {
+  local dir=$work/absent_controller
+  fresh absent_controller
+  to_main absent_controller || return
+  setup_ports 2 1 || return
+  expect_port_error 1 "controller on an absent COM2" || return
+  keys Enter
+  wait_for "type QUIT to leave the program" || { fail "no way out at the repeated prompt"; return; }
+  type_line QUIT
+  check_ended 1 "$dir"
+  tmx kill-session -t "$case_name" 2>/dev/null
+  start_program absent_controller "$dir"
+  check_ended 1 "$dir"
+  grep -qxF "orvex: COM2 (./COM2 is not there): Device unavailable" "$dir/err.txt" &&
+    grep -qxF "orvex: ORVEX.PIF names COM2 as the controller port: link ./COM2 to the radio's serial device, or change the first number of ORVEX.PIF" "$dir/err.txt" ||
+    fail "the second start does not name the setting and the way out: '$(cat "$dir/err.txt")'"
+  tmx kill-session -t "$case_name" 2>/dev/null
+  ln -s "$work/absent_controller.port" "$dir/COM2"
+  to_main absent_controller || return
+  main_again "controller on the linked COM2" 14250.5
+  end_run "$dir" "controller on the linked COM2"
+}
+
 # ---- the data files' saves
 
 # The directory as it is after entry 17 is added by edit_entry.
@@ -602,6 +645,7 @@ run_case unplug_scan long
 run_case held_orvex short
 run_case held_flock long
 run_case held_excl long
+run_case absent_controller short
 run_case dir_protected short
 run_case pif_protected long
 run_case dir_full long
