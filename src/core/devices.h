@@ -35,6 +35,8 @@ class Devices {
   void closePort();
   bool portOpen() const { return platform_.serial.isOpen(); }
   void write(std::string_view bytes);
+  // The line time of what is written and has not gone out yet, in seconds.
+  double queuedSeconds() { return platform_.serial.queuedSeconds(); }
   int bytesWaiting();
   // Every byte waiting now, as one block.
   std::string readWaiting();

@@ -147,8 +147,7 @@ void Console::loadImage(std::string_view fileBytes, std::optional<int> page) {
     require(address == 0xB8000 || address == 0xB0000);
   }
   require(length <= std::size_t(kPageBytes));
-  if (fileBytes.size() - kHeader < length)
-    throw PlatformError(errnum::InputPastEnd);
+  if (fileBytes.size() - kHeader < length) throw PlatformError(errnum::InputPastEnd);
   video_.writeBytes(target, 0, fileBytes.substr(kHeader, length));
 }
 
@@ -306,6 +305,7 @@ std::string Console::readLine(const InputOptions& options) {
       pollPoint_.wait(kNoDeadline, WaitFor::Key, Events::Hold);
       continue;
     }
+    if (options.escapeLeaves && key == std::string(1, kEscape)) throw InputEscaped{};
     if (editor.key(key) == LineEditor::Result::Done) break;
     drawReply(view, editor.text(), editor.cursor());
   }

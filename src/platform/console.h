@@ -17,9 +17,13 @@
 namespace orvex {
 
 struct InputOptions {
-  bool questionMark = true;  // "? " after the prompt
-  bool lineEnd = true;       // a line end after Enter
+  bool questionMark = true;   // "? " after the prompt
+  bool lineEnd = true;        // a line end after Enter
+  bool escapeLeaves = false;  // ESC gives up the question (InputEscaped) instead of editing
 };
+
+// Thrown by the line input when ESC gives up a question asked with `escapeLeaves`.
+struct InputEscaped {};
 
 class Console {
  public:
