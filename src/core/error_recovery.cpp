@@ -94,6 +94,7 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) 
       console_.printLine("ERROR # " + numberForm(static_cast<float>(error.number())));
       reply = console_.inputText("HIT ENTER TO RESUME", {.escapeLeaves = escapeLeaves});
     }
+    if (escapeLeaves && console_.inputLeft()) throw LeftAtPrompt{};
   } catch (const PlatformError& inner) {
     throw ProgramExit{1, inner.what()};
   }

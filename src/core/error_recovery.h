@@ -36,7 +36,7 @@ class ErrorRecovery {
   }
 
   // While one of these is alive, ESC at a prompt gives up the failed step: the prompt throws
-  // InputEscaped to the code that set the scope, which leaves what it was doing. Enter still
+  // LeftAtPrompt to the code that set the scope, which leaves what it was doing. Enter still
   // tries the step again.
   class EscapeLeaves {
    public:

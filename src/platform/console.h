@@ -17,13 +17,11 @@
 namespace orvex {
 
 struct InputOptions {
-  bool questionMark = true;   // "? " after the prompt
-  bool lineEnd = true;        // a line end after Enter
-  bool escapeLeaves = false;  // ESC gives up the question (InputEscaped) instead of editing
+  bool questionMark = true;  // "? " after the prompt
+  bool lineEnd = true;       // a line end after Enter
+  // ESC ends the input at once (inputLeft() tells), where otherwise it empties the line.
+  bool escapeLeaves = false;
 };
-
-// Thrown by the line input when ESC gives up a question asked with `escapeLeaves`.
-struct InputEscaped {};
 
 class Console {
  public:
@@ -72,6 +70,9 @@ class Console {
                                 InputOptions options = {});
   std::string inputText(std::string_view prompt, InputOptions options = {});
   double inputNumber(std::string_view prompt, InputOptions options = {});
+  // Whether the last line input was left with ESC (see InputOptions): its values are then those
+  // of an empty reply, and the caller drops them.
+  bool inputLeft() const { return inputLeft_; }
 
   // A tone of `hertz` for `ticks` clock ticks; it plays while the program runs on, and a second
   // tone waits for the first to end.
@@ -114,6 +115,7 @@ class Console {
   int top_ = 1, bottom_ = kRows;
   int row_ = 1, column_ = 1;  // column_ 81: column 80 was written, the next character wraps
   double toneEnds_ = 0;
+  bool inputLeft_ = false;
 };
 
 }  // namespace orvex

@@ -119,7 +119,7 @@ void terminalMode(Services& services, CivLink& civ) {
         show(console, key);
         devices.write(key);
       }
-    } catch (const InputEscaped&) {
+    } catch (const LeftAtPrompt&) {
       // ESC at an error prompt of the terminal port.
     } catch (const StatusRequestInstead&) {
       // The far end's device failed; the window is cleared and the tone sounded. The status
