@@ -7,7 +7,7 @@ namespace orvex {
 void RequestPairing::giveUpOld(double time, std::vector<Unanswered>& given) {
   std::vector<Waiting> kept;
   for (Waiting& w : waiting_) {
-    if (time - w.time > window) {
+    if (time - w.time >= window) {
       given.push_back({std::move(w.request), time - w.time});
     } else {
       kept.push_back(std::move(w));
@@ -48,6 +48,21 @@ std::optional<RequestPairing::Answered> RequestPairing::answered(const CivFrame&
     return a;
   }
   return std::nullopt;
+}
+
+std::vector<RequestPairing::Unanswered> RequestPairing::giveUpReads(double time) {
+  std::vector<Unanswered> given;
+  giveUpOld(time, given);
+  std::vector<Waiting> kept;
+  for (Waiting& w : waiting_) {
+    if (isReadCommand(w.request.command())) {
+      given.push_back({std::move(w.request), time - w.time});
+    } else {
+      kept.push_back(std::move(w));
+    }
+  }
+  waiting_ = std::move(kept);
+  return given;
 }
 
 std::vector<RequestPairing::Unanswered> RequestPairing::giveUp(double time) {
@@ -110,6 +125,11 @@ void CivTraceReader::closed(double time, std::vector<TraceLine>& out) {
 }
 
 void CivTraceReader::idle(double time, std::vector<TraceLine>& out) {
+  unanswered(time, pairing_.giveUpReads(time), out);
+}
+
+void CivTraceReader::end(double time, std::vector<TraceLine>& out) {
+  closed(time, out);
   unanswered(time, pairing_.giveUp(time), out);
 }
 

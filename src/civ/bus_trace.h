@@ -34,6 +34,9 @@ class RequestPairing {
                                    std::vector<Unanswered>* givenUp = nullptr);
   // Every waiting request is given up.
   std::vector<Unanswered> giveUp(double time);
+  // The program has stopped waiting: the reads are given up, and commands (whose ok it never
+  // waits for) once they have waited the window.
+  std::vector<Unanswered> giveUpReads(double time);
 
  private:
   struct Waiting {
@@ -55,6 +58,7 @@ class CivTraceReader : public TraceReader {
   void received(double time, std::string_view bytes, std::vector<TraceLine>& out) override;
   void closed(double time, std::vector<TraceLine>& out) override;
   void idle(double time, std::vector<TraceLine>& out) override;
+  void end(double time, std::vector<TraceLine>& out) override;
 
  private:
   void line(double time, bool sent, const BusPiece& piece, std::vector<TraceLine>& out);

@@ -16,10 +16,7 @@ void Trace::setReader(TraceReader* reader) {
   if (sink_ && reader_ && reader != reader_) {
     // The reader's own end: what it holds open is closed before it goes.
     makeLines(false);
-    if (farEnd_.empty()) {
-      reader_->closed(clock_.now(), lines_);
-      reader_->idle(clock_.now(), lines_);
-    }
+    if (farEnd_.empty()) reader_->end(clock_.now(), lines_);
   }
   reader_ = reader;
 }
@@ -108,10 +105,7 @@ void Trace::finish() {
   if (!sink_ || finished_) return;
   finished_ = true;
   makeLines(false);
-  if (reader_ && farEnd_.empty()) {
-    reader_->closed(clock_.now(), lines_);
-    reader_->idle(clock_.now(), lines_);
-  }
+  if (reader_ && farEnd_.empty()) reader_->end(clock_.now(), lines_);
   write();
 }
 

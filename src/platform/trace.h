@@ -40,8 +40,10 @@ class TraceReader {
   virtual void received(double time, std::string_view bytes, std::vector<TraceLine>& out) = 0;
   // The port closed: what was open of a frame is cut.
   virtual void closed(double time, std::vector<TraceLine>& out) = 0;
-  // The program waits for the operator again: the requests still open went unanswered.
+  // The program waits for the operator again: the requests it waited for went unanswered.
   virtual void idle(double time, std::vector<TraceLine>& out) = 0;
+  // The end of the trace: what is open is cut, every request still open went unanswered.
+  virtual void end(double time, std::vector<TraceLine>& out) = 0;
 };
 
 class Trace {

@@ -160,6 +160,43 @@ TEST(Trace, RepliesArePairedWithTheirRequestsAndSilenceIsSaid) {
       });
 }
 
+// The program never waits for the ok to a command: going back to the keys gives up only the reads,
+// so an ok that comes while the program waits for the operator still finds its command.
+TEST(Trace, AnOkThatComesWhileTheProgramWaitsForKeysIsPaired) {
+  Traced t;
+  t.s.com1().setEcho(false);
+  t.press("x", 1.0);
+  runSteps(t, {
+                  {"#", 5.0, nullptr, {}},
+                  {"F7040\r",
+                   10.0,
+                   nullptr,
+                   {
+                       "2026-12-20 12:00:10.000    10.000  to radio    FE FE 28 02 05 00 00 04 07 "
+                       "FD  set frequency 7040 kHz",
+                       "2026-12-20 12:00:10.143    10.143  from radio  FE FE 02 28 FB FD  ok (FB) "
+                       "to set frequency 7040 kHz in 0.143 s",
+                   }},
+                  // A command the radio leaves unanswered is given up once it has had its second,
+                  // at the next wake of the program (the panel's clock, on the half second).
+                  {"F7050\r",
+                   20.0,
+                   [](Traced& t) { t.radio.model.options().silent = true; },
+                   {
+                       "2026-12-20 12:00:20.000    20.000  to radio    FE FE 28 02 05 00 00 05 07 "
+                       "FD  set frequency 7050 kHz",
+                   }},
+                  {"x",
+                   22.0,
+                   nullptr,
+                   {
+                       // a key of no command, so that the clock runs on to it
+                       "2026-12-20 12:00:21.500    21.500  radio       set frequency 7050 kHz: no "
+                       "reply in 1.5 s",
+                   }},
+              });
+}
+
 TEST(Trace, OurEchoTerminalBytesAndErrorNumbers) {
   Traced t;
   t.press("x", 1.0);
