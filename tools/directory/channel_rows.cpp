@@ -58,10 +58,15 @@ bool endsWith(std::string_view text, std::string_view tail) {
 char32_t takeCodePoint(std::string_view& text) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char first = byte(0);
-  int length = first < 0x80 ? 1 : first >= 0xC2 && first < 0xE0 ? 2 : first >= 0xE0 && first < 0xF0 ? 3
-                                                                 : first >= 0xF0 && first < 0xF5 ? 4
-                                                                                                 : 0;
-  char32_t point = length == 1 ? first : length == 2 ? first & 0x1F : length == 3 ? first & 0x0F : first & 0x07;
+  int length = first < 0x80                    ? 1
+               : first >= 0xC2 && first < 0xE0 ? 2
+               : first >= 0xE0 && first < 0xF0 ? 3
+               : first >= 0xF0 && first < 0xF5 ? 4
+                                               : 0;
+  char32_t point = length == 1   ? first
+                   : length == 2 ? first & 0x1F
+                   : length == 3 ? first & 0x0F
+                                 : first & 0x07;
   if (length == 0 || text.size() < static_cast<std::size_t>(length)) {
     text.remove_prefix(1);
     return 0xFFFD;
@@ -170,7 +175,8 @@ std::vector<CsvRecord> readCsv(std::string_view text) {
             ++pos;
             break;
           }
-          if (text[pos] == '\n' || (text[pos] == '\r' && (pos + 1 >= text.size() || text[pos + 1] != '\n')))
+          if (text[pos] == '\n' ||
+              (text[pos] == '\r' && (pos + 1 >= text.size() || text[pos + 1] != '\n')))
             ++line;
           value += text[pos];
         }
@@ -237,7 +243,8 @@ std::string kilohertzText(long long hertz) {
 }
 
 std::string megahertzText(long long hertz) {
-  return std::to_string(hertz / 1'000'000) + "." + std::to_string(1'000'000 + hertz % 1'000'000).substr(1);
+  return std::to_string(hertz / 1'000'000) + "." +
+         std::to_string(1'000'000 + hertz % 1'000'000).substr(1);
 }
 
 bool hertzInRange(long long hertz) { return hertz >= kLowestHertz && hertz <= kHighestHertz; }
@@ -262,7 +269,8 @@ std::optional<ModeMatch> directoryMode(std::string_view listMode) {
   std::string mode = upper(trimmed(listMode));
   for (std::string_view name : {"LSB", "USB", "AM", "CW", "RTTY", "FM"})
     if (mode == name) return ModeMatch{name, false};
-  if (auto near = nearModes.find(mode); near != nearModes.end()) return ModeMatch{near->second, true};
+  if (auto near = nearModes.find(mode); near != nearModes.end())
+    return ModeMatch{near->second, true};
   return std::nullopt;
 }
 
@@ -271,8 +279,9 @@ MendedName mendName(std::string_view utf8Name) {
   bool unknown = false;
   for (std::string_view rest = utf8Name; !rest.empty();) {
     char32_t point = takeCodePoint(rest);
-    std::optional<std::uint8_t> byte = point < 32 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(point))
-                                                  : unicodeToCp437(point);
+    std::optional<std::uint8_t> byte =
+        point < 32 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(point))
+                   : unicodeToCp437(point);
     if (!byte) unknown = true;
     mended.name += static_cast<char>(byte.value_or('?'));
   }
@@ -308,7 +317,9 @@ std::string utf8FromScreenBytes(std::string_view bytes) {
 ChannelList readChannelList(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::vector<CsvRecord> records = readCsv(bytes);
-  auto comment = [](const CsvRecord& r) { return !r.fields.empty() && r.fields[0].starts_with('#'); };
+  auto comment = [](const CsvRecord& r) {
+    return !r.fields.empty() && r.fields[0].starts_with('#');
+  };
   auto header = std::find_if_not(records.begin(), records.end(), comment);
   if (header == records.end()) throw ListError("no header line: not a CHIRP or rigmem CSV");
 
@@ -323,7 +334,8 @@ ChannelList readChannelList(std::string_view bytes) {
       list.notes.push_back({header->line, "no Mode column: every row taken as FM, as CHIRP does"});
   } else if (!names.empty() && names[0] == "num") {
     list.format = ListFormat::Rigmem;
-    columns = {0, columnOf(names, "channel_desc"), columnOf(names, "freq"), columnOf(names, "mode")};
+    columns = {0, columnOf(names, "channel_desc"), columnOf(names, "freq"),
+               columnOf(names, "mode")};
     if (columns.frequency < 0) throw ListError("a rigmem header without a freq column");
   } else {
     throw ListError(
@@ -357,7 +369,8 @@ ChannelList readChannelList(std::string_view bytes) {
       continue;
     }
     if (!hertzInRange(*hertz)) {
-      leaveOut(kilohertzText(*hertz) + " kHz is outside 100 to 29999.99 kHz");
+      leaveOut((chirp ? megahertzText(*hertz) + " MHz (" : std::to_string(*hertz) + " Hz (") +
+               kilohertzText(*hertz) + " kHz) is outside 100 to 29999.99 kHz");
       continue;
     }
     std::string_view modeText = columns.mode < 0 ? "FM" : field(*record, columns.mode);

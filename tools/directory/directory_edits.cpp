@@ -66,7 +66,8 @@ std::string frequencyProblem(std::string_view frequency) {
   if (text.empty()) return "no frequency";
   std::optional<long long> hertz = hertzFromKilohertz(text);
   if (!hertz) return "frequency " + quoted(frequency) + " is not a number of kHz";
-  if (!hertzInRange(*hertz)) return "frequency " + std::string(text) + " is outside 100 to 29999.99 kHz";
+  if (!hertzInRange(*hertz))
+    return "frequency " + std::string(text) + " is outside 100 to 29999.99 kHz";
   return {};
 }
 
@@ -130,8 +131,9 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
                " fields where 3 belong (a comma too many or too few), so every later entry is read "
                "shifted");
       else
-        report("its fields lost their places: they were read from other lines (an earlier line "
-               "with a comma too many or too few)");
+        report(
+            "its fields lost their places: they were read from other lines (an earlier line "
+            "with a comma too many or too few)");
       continue;
     }
     if (isEmpty(entry)) {
@@ -158,7 +160,8 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
   return findings;
 }
 
-ImportResult importChannels(const StationDirectory& current, const ChannelList& list, bool replace) {
+ImportResult importChannels(const StationDirectory& current, const ChannelList& list,
+                            bool replace) {
   ImportResult result;
   result.notes = list.notes;
   result.leftOut = list.leftOut;
@@ -202,9 +205,11 @@ ImportResult importChannels(const StationDirectory& current, const ChannelList& 
 
 std::optional<std::string> exportRefusal(const DirectoryEntry& entry) {
   if (std::string why = frequencyProblem(entry.frequency); !why.empty()) {
-    if (hertzFromKilohertz(entry.frequency) || entry.frequency.find_first_not_of(' ') == std::string::npos)
+    if (hertzFromKilohertz(entry.frequency) ||
+        entry.frequency.find_first_not_of(' ') == std::string::npos)
       return why;
-    return "frequency " + quoted(entry.frequency) + " is not a number of kHz with at most three decimals";
+    return "frequency " + quoted(entry.frequency) +
+           " is not a number of kHz with at most three decimals";
   }
   if (std::string why = modeProblem(entry.mode); !why.empty()) return why;
   return std::nullopt;
@@ -234,9 +239,27 @@ std::string chirpExport(const StationDirectory& directory, std::vector<Notice>& 
       "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
       "RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\r\n";
   return out + exportRows(directory, leftOut, [](int k, const DirectoryEntry& entry, long long hz) {
-           return csvLine({std::to_string(k), utf8FromScreenBytes(entry.name), megahertzText(hz), "",
-                           "0.000000", "", "88.5", "88.5", "023", "NN", "023", "Tone->Tone",
-                           entry.mode, "5.00", "", "50W", "", "", "", "", ""},
+           return csvLine({std::to_string(k),
+                           utf8FromScreenBytes(entry.name),
+                           megahertzText(hz),
+                           "",
+                           "0.000000",
+                           "",
+                           "88.5",
+                           "88.5",
+                           "023",
+                           "NN",
+                           "023",
+                           "Tone->Tone",
+                           entry.mode,
+                           "5.00",
+                           "",
+                           "50W",
+                           "",
+                           "",
+                           "",
+                           "",
+                           ""},
                           "\r\n");
          });
 }
@@ -289,7 +312,8 @@ void sortEntries(StationDirectory& directory, SortKey key) {
   std::stable_sort(first, end, [&](const DirectoryEntry& a, const DirectoryEntry& b) {
     int ra = rank(a), rb = rank(b);
     if (ra != rb || ra != 0) return ra < rb;
-    if (key == SortKey::Frequency) return *hertzFromKilohertz(a.frequency) < *hertzFromKilohertz(b.frequency);
+    if (key == SortKey::Frequency)
+      return *hertzFromKilohertz(a.frequency) < *hertzFromKilohertz(b.frequency);
     return foldedName(a.name) < foldedName(b.name);
   });
 }

@@ -1,0 +1,45 @@
+#include "directory/path_files.h"
+
+#include "platform/error.h"
+#include "platform/linux/disk_files.h"
+
+namespace orvex::dirtool {
+
+namespace {
+
+// The folder and the name of a path: "list.csv" is in ".", "/tmp/a.csv" in "/tmp".
+std::pair<std::string, std::string> split(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// An error names the path as given, not the name inside its folder.
+template <class Step>
+auto naming(const std::string& path, Step&& step) {
+  try {
+    return step();
+  } catch (const PlatformError& e) {
+    std::string subject = e.subject();
+    std::string name = split(path).second;
+    if (subject.starts_with(name)) subject = path + subject.substr(name.size());
+    throw PlatformError(e.number(), subject);
+  }
+}
+
+}  // namespace
+
+std::string PathFiles::readFile(const std::string& path) {
+  auto [folder, name] = split(path);
+  return naming(path, [&] { return DiskFiles(folder).readFile(name); });
+}
+
+void PathFiles::replaceFile(const std::string& path, std::string_view bytes) {
+  auto [folder, name] = split(path);
+  naming(path, [&] {
+    DiskFiles(folder).replaceFile(name, bytes);
+    return 0;
+  });
+}
+
+}  // namespace orvex::dirtool
