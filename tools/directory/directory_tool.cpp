@@ -157,6 +157,13 @@ class Command {
     station_.out << summary << "; " << kDirectoryFile << (args_.dryRun ? " would hold " : " holds ")
                  << result.directory.count << " entries"
                  << (args_.dryRun ? " (nothing written)" : "") << "\n";
+    // Rows left out (or Locations the list skips) leave their entries empty; the scan would wait
+    // on each of them.
+    int empty = 0;
+    for (int k = 1; k <= result.directory.count; ++k) empty += isEmpty(result.directory.entry(k));
+    if (empty > 0)
+      station_.out << empty << (empty == 1 ? " empty entry" : " empty entries")
+                   << " among them: orvex-directory compact drops them\n";
     return status;
   }
 
