@@ -87,6 +87,10 @@ std::string quoted(std::string_view text) { return "\"" + utf8FromScreenBytes(te
 // The rules both kinds of name share, over code page 437 bytes.
 void mendBytes(MendedName& mended) {
   std::string& name = mended.name;
+  auto needsMending = [](unsigned char c) { return c < 32 || c == 127 || c == ','; };
+  if (std::none_of(name.begin(), name.end(), needsMending) &&
+      (name.empty() || (name.front() != ' ' && name.front() != '"')))
+    return;
   const std::string before = name;
   bool controls = false;
   bool commas = false;
@@ -104,13 +108,17 @@ void mendBytes(MendedName& mended) {
   bool leading = start != 0 && !name.empty();
   name.erase(0, std::min(start, name.size()));
   if (controls || commas || leading) {
-    std::string how;
-    auto add = [&](const char* what) { how += (how.empty() ? "" : ", ") + std::string(what); };
+    std::string said;
+    said.reserve(2 * before.size() + 64);
+    said.append("name \"").append(utf8FromScreenBytes(before)).append("\" written as \"");
+    said.append(utf8FromScreenBytes(name)).append("\" (");
+    const char* separator = "";
+    auto add = [&](const char* what) { said.append(separator).append(what), separator = ", "; };
     if (controls) add("control characters as blanks");
     if (commas) add("commas as semicolons");
     if (leading) add("leading blanks and quotes dropped");
-    mended.said.push_back("name " + quoted(before) + " written as " + quoted(name) + " (" + how +
-                          ")");
+    said.append(")");
+    mended.said.push_back(std::move(said));
   }
 }
 
@@ -143,56 +151,64 @@ std::optional<long long> wholeNumber(std::string_view text) {
 
 }  // namespace
 
+bool CsvReader::next(CsvRecord& record) {
+  auto lineEndAt = [&](std::size_t at) { return text_[at] == '\r' || text_[at] == '\n'; };
+  // Past one line end (CR LF, LF or CR) at `pos_`.
+  auto passLineEnd = [&] {
+    if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+    ++line_;
+  };
+  while (pos_ < text_.size() && lineEndAt(pos_)) passLineEnd();  // blank lines
+  if (pos_ >= text_.size()) return false;
+  record.line = line_;
+  // The field strings are kept and overwritten, so a long file costs no allocation per field.
+  std::size_t count = 0;
+  for (;;) {
+    if (count == record.fields.size()) record.fields.emplace_back();
+    std::string& value = record.fields[count++];
+    value.clear();
+    if (text_[pos_] == '"') {
+      ++pos_;
+      for (; pos_ < text_.size(); ++pos_) {
+        char c = text_[pos_];
+        if (c == '"') {
+          if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+            value += '"';
+            ++pos_;
+            continue;
+          }
+          ++pos_;
+          break;
+        }
+        if (c == '\n' || (c == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '\n')))
+          ++line_;
+        value += c;
+      }
+    }
+    // Unquoted text, or what follows a closing quote, up to the field's end.
+    std::size_t end = pos_;
+    while (end < text_.size() && text_[end] != ',' && text_[end] != '\r' && text_[end] != '\n')
+      ++end;
+    value.append(text_.substr(pos_, end - pos_));
+    pos_ = end;
+    if (pos_ < text_.size() && text_[pos_] == ',') {
+      ++pos_;
+      if (pos_ < text_.size()) continue;
+      if (count == record.fields.size()) record.fields.emplace_back();
+      record.fields[count++].clear();  // a comma at the very end begins an empty last field
+    }
+    break;
+  }
+  record.fields.resize(count);
+  if (pos_ < text_.size()) passLineEnd();
+  return true;
+}
+
 std::vector<CsvRecord> readCsv(std::string_view text) {
   std::vector<CsvRecord> records;
-  std::size_t pos = 0;
-  int line = 1;
-  auto lineEndAt = [&](std::size_t at) { return text[at] == '\r' || text[at] == '\n'; };
-  // Past one line end (CR LF, LF or CR) at `pos`.
-  auto passLineEnd = [&] {
-    if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
-    ++pos;
-    ++line;
-  };
-  while (pos < text.size()) {
-    CsvRecord record;
-    record.line = line;
-    if (lineEndAt(pos)) {  // a blank line
-      passLineEnd();
-      continue;
-    }
-    for (;;) {
-      std::string value;
-      if (pos < text.size() && text[pos] == '"') {
-        ++pos;
-        for (; pos < text.size(); ++pos) {
-          if (text[pos] == '"') {
-            if (pos + 1 < text.size() && text[pos + 1] == '"') {
-              value += '"';
-              ++pos;
-              continue;
-            }
-            ++pos;
-            break;
-          }
-          if (text[pos] == '\n' ||
-              (text[pos] == '\r' && (pos + 1 >= text.size() || text[pos + 1] != '\n')))
-            ++line;
-          value += text[pos];
-        }
-      }
-      // Unquoted text, or what follows a closing quote, up to the field's end.
-      while (pos < text.size() && text[pos] != ',' && !lineEndAt(pos)) value += text[pos++];
-      record.fields.push_back(std::move(value));
-      if (pos < text.size() && text[pos] == ',') {
-        ++pos;
-        continue;
-      }
-      break;
-    }
-    if (pos < text.size()) passLineEnd();
-    records.push_back(std::move(record));
-  }
+  CsvReader reader(text);
+  for (CsvRecord record; reader.next(record);) records.push_back(record);
   return records;
 }
 
@@ -279,9 +295,10 @@ MendedName mendName(std::string_view utf8Name) {
   bool unknown = false;
   for (std::string_view rest = utf8Name; !rest.empty();) {
     char32_t point = takeCodePoint(rest);
+    // ASCII is the same in code page 437; its control characters are mended below.
     std::optional<std::uint8_t> byte =
-        point < 32 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(point))
-                   : unicodeToCp437(point);
+        point < 128 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(point))
+                    : unicodeToCp437(point);
     if (!byte) unknown = true;
     mended.name += static_cast<char>(byte.value_or('?'));
   }
@@ -309,29 +326,34 @@ std::string utf8FromScreenBytes(std::string_view bytes) {
   for (char c : bytes) {
     auto byte = static_cast<unsigned char>(c);
     // Plain ASCII stays as it is; control bytes never reach a name the tool writes.
-    out += byte < 128 ? std::string(1, c) : utf8(cp437ToUnicode(byte));
+    if (byte < 128)
+      out += c;
+    else
+      out += utf8(cp437ToUnicode(byte));
   }
   return out;
 }
 
 ChannelList readChannelList(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  std::vector<CsvRecord> records = readCsv(bytes);
+  CsvReader reader(bytes);
   auto comment = [](const CsvRecord& r) {
     return !r.fields.empty() && r.fields[0].starts_with('#');
   };
-  auto header = std::find_if_not(records.begin(), records.end(), comment);
-  if (header == records.end()) throw ListError("no header line: not a CHIRP or rigmem CSV");
+  CsvRecord header;
+  bool found = false;
+  while (!found && reader.next(header)) found = !comment(header);
+  if (!found) throw ListError("no header line: not a CHIRP or rigmem CSV");
 
   ChannelList list;
   Columns columns;
-  const std::vector<std::string>& names = header->fields;
+  const std::vector<std::string> names = header.fields;
   if (!names.empty() && names[0] == "Location") {
     list.format = ListFormat::Chirp;
     columns = {0, columnOf(names, "Name"), columnOf(names, "Frequency"), columnOf(names, "Mode")};
     if (columns.frequency < 0) throw ListError("a CHIRP header without a Frequency column");
     if (columns.mode < 0)
-      list.notes.push_back({header->line, "no Mode column: every row taken as FM, as CHIRP does"});
+      list.notes.push_back({header.line, "no Mode column: every row taken as FM, as CHIRP does"});
   } else if (!names.empty() && names[0] == "num") {
     list.format = ListFormat::Rigmem;
     columns = {0, columnOf(names, "channel_desc"), columnOf(names, "freq"),
@@ -343,8 +365,10 @@ ChannelList readChannelList(std::string_view bytes) {
         "num,...,freq,mode,...)");
   }
   const bool chirp = list.format == ListFormat::Chirp;
+  list.channels.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
 
-  for (auto record = header + 1; record != records.end(); ++record) {
+  for (CsvRecord row; reader.next(row);) {
+    const CsvRecord* record = &row;
     if (comment(*record)) continue;
     const int line = record->line;
     auto leaveOut = [&](std::string why) { list.leftOut.push_back({line, std::move(why)}); };

@@ -23,6 +23,18 @@ struct CsvRecord {
 // that begins with a double quote runs to the closing quote, with "" standing for one quote and
 // line ends kept inside; CR LF, LF or CR end a record. Blank lines give no record.
 std::vector<CsvRecord> readCsv(std::string_view text);
+// The same one record at a time.
+class CsvReader {
+ public:
+  explicit CsvReader(std::string_view text) : text_(text) {}
+  // The next record into `record` (its strings reused); false at the end of the text.
+  bool next(CsvRecord& record);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+};
 // One record as CHIRP writes it: a field holding a comma, a quote or a line end is quoted.
 std::string csvLine(const std::vector<std::string>& fields, std::string_view lineEnd);
 

@@ -160,36 +160,44 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
   return findings;
 }
 
-ImportResult importChannels(const StationDirectory& current, const ChannelList& list,
-                            bool replace) {
+ImportResult importChannels(const StationDirectory& current, ChannelList list, bool replace) {
   ImportResult result;
-  result.notes = list.notes;
-  result.leftOut = list.leftOut;
-  std::map<long long, const Channel*> byLocation;
-  for (const Channel& channel : list.channels) {
-    auto [place, added] = byLocation.try_emplace(channel.location, &channel);
-    if (added) continue;
-    result.leftOut.push_back({place->second->line, "Location " + std::to_string(channel.location) +
-                                                       " is given again on line " +
-                                                       std::to_string(channel.line) +
-                                                       ", which is taken"});
-    place->second = &channel;
+  result.notes = std::move(list.notes);
+  result.leftOut = std::move(list.leftOut);
+  // The channels in Location order; of those with the same Location the later row is taken.
+  std::vector<const Channel*> order;
+  order.reserve(list.channels.size());
+  for (const Channel& channel : list.channels) order.push_back(&channel);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Channel* a, const Channel* b) { return a->location < b->location; });
+  std::vector<const Channel*> taken;
+  taken.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 1 < order.size() && order[i + 1]->location == order[i]->location) {
+      result.leftOut.push_back({order[i]->line, "Location " + std::to_string(order[i]->location) +
+                                                    " is given again on line " +
+                                                    std::to_string(order[i + 1]->line) +
+                                                    ", which is taken"});
+      continue;
+    }
+    taken.push_back(order[i]);
   }
 
   result.directory = replace ? StationDirectory{} : current;
   result.directory.changed = false;
-  const bool numbered = replace && !byLocation.empty() && byLocation.begin()->first >= 1 &&
-                        byLocation.rbegin()->first <= kDirectorySlots;
-  if (replace && !numbered && !byLocation.empty())
-    result.notes.push_back({0, "Locations run from " + std::to_string(byLocation.begin()->first) +
-                                   " to " + std::to_string(byLocation.rbegin()->first) +
+  const bool numbered = replace && !taken.empty() && taken.front()->location >= 1 &&
+                        taken.back()->location <= kDirectorySlots;
+  if (replace && !numbered && !taken.empty())
+    result.notes.push_back({0, "Locations run from " + std::to_string(taken.front()->location) +
+                                   " to " + std::to_string(taken.back()->location) +
                                    ": entries numbered from 1 in Location order"});
   int last = result.directory.count;
-  for (const auto& [location, channel] : byLocation) {
-    int k = numbered ? static_cast<int>(location) : last + 1;
+  const std::string full =
+      "the directory is full (" + std::to_string(kDirectorySlots) + " entries)";
+  for (const Channel* channel : taken) {
+    int k = numbered ? static_cast<int>(channel->location) : last + 1;
     if (k > kDirectorySlots) {
-      result.leftOut.push_back({channel->line, "the directory is full (" +
-                                                   std::to_string(kDirectorySlots) + " entries)"});
+      result.leftOut.push_back({channel->line, full});
       continue;
     }
     result.directory.slot(k) = channel->entry;
@@ -198,8 +206,9 @@ ImportResult importChannels(const StationDirectory& current, const ChannelList& 
     ++result.taken;
   }
   auto byLine = [](const Notice& a, const Notice& b) { return a.line < b.line; };
-  std::stable_sort(result.notes.begin(), result.notes.end(), byLine);
-  std::stable_sort(result.leftOut.begin(), result.leftOut.end(), byLine);
+  for (std::vector<Notice>* notices : {&result.notes, &result.leftOut})
+    if (!std::is_sorted(notices->begin(), notices->end(), byLine))
+      std::stable_sort(notices->begin(), notices->end(), byLine);
   return result;
 }
 

@@ -36,7 +36,7 @@ struct ImportResult {
 // number and the numbers between stay empty entries, so an exported directory comes back as it
 // was; otherwise the channels are numbered from 1 in Location order. A Location given twice keeps
 // the later row. No more than 500 entries are made.
-ImportResult importChannels(const StationDirectory& current, const ChannelList& list, bool replace);
+ImportResult importChannels(const StationDirectory& current, ChannelList list, bool replace);
 
 // An entry the export leaves out, with the reason; nullopt when it is written.
 std::optional<std::string> exportRefusal(const DirectoryEntry& entry);

@@ -44,8 +44,11 @@ class Command {
  private:
   void say(const std::string& text) { station_.err << kToolName << ": " << text << "\n"; }
   void say(const std::string& file, const Notice& notice, std::string_view kind = "") {
-    std::string where = notice.line > 0 ? file + " line " + std::to_string(notice.line) : file;
-    say(where + ": " + std::string(kind) + notice.text);
+    // One write per message, composed in a buffer kept from one message to the next.
+    line_.assign(kToolName).append(": ").append(file);
+    if (notice.line > 0) line_.append(" line ").append(std::to_string(notice.line));
+    line_.append(": ").append(kind).append(notice.text).append("\n");
+    station_.err.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   }
 
   std::string read(const std::string& name) {
@@ -132,7 +135,8 @@ class Command {
     }
     StationDirectory current;
     if (!args_.replace) current = load();
-    ImportResult result = importChannels(current, list, args_.replace);
+    const std::size_t rows = list.channels.size() + list.leftOut.size();
+    ImportResult result = importChannels(current, std::move(list), args_.replace);
     // Notes and left-out rows in the order of their lines, as the operator reads the file.
     std::size_t note = 0, out = 0;
     while (note < result.notes.size() || out < result.leftOut.size()) {
@@ -145,7 +149,6 @@ class Command {
         say(file, result.leftOut[out++], "left out: ");
     }
 
-    const std::size_t rows = list.channels.size() + list.leftOut.size();
     std::string summary =
         file + ": " + std::to_string(result.taken) + " of " + std::to_string(rows) + " rows taken";
     const int status = result.leftOut.empty() ? kExitDone : kExitLeftOut;
@@ -231,6 +234,7 @@ class Command {
 
   const Arguments& args_;
   Station& station_;
+  std::string line_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     std::cerr << kToolName << ": " << arguments.folder << ": " << std::strerror(errno) << "\n";
     return kExitFailed;
   }
+  // A long list can leave out thousands of rows, one message each: standard error is written in
+  // blocks rather than a write for every piece of every line.
+  std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
+  std::cerr.unsetf(std::ios::unitbuf);
   return orvex::runToExit(kToolName, [&] {
     PathFiles files;
     Station station{files,
