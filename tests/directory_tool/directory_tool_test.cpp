@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/error.h"
+#include "platform/linux/station_lock.h"
 #include "platform/virtual/memory_files.h"
 
 namespace orvex::dirtool {
@@ -16,7 +17,8 @@ const char kChirpHeader[] = "Location,Name,Frequency,Mode\r\n";
 // A station folder in memory, its lock free unless `busy` names a holder.
 struct Folder {
   MemoryFiles files;
-  std::string busy;
+  long busy = 0;  // the process holding the folder's lock; 0 when free
+  std::string lockFault;
   int locks = 0;
   std::ostringstream out, err;
 
@@ -25,7 +27,8 @@ struct Folder {
     err.str("");
     Station station{files,
                     [this] {
-                      if (!busy.empty()) throw std::runtime_error(busy);
+                      if (busy != 0) throw StationBusy(".", busy);
+                      if (!lockFault.empty()) throw std::runtime_error(lockFault);
                       ++locks;
                       return std::shared_ptr<void>();
                     },
@@ -151,7 +154,7 @@ TEST(Import, AFileThatIsNoChannelListFails) {
 TEST(Writes, RefusedWhileTheProgramHoldsTheFolder) {
   Folder folder;
   folder.files.put(kDirectoryFile, kTwoEntries);
-  folder.busy = "this station folder is in use by another orvex (process 4242)";
+  folder.busy = 4242;
   EXPECT_EQ(folder.run({"delete", "1"}), kExitFailed);
   EXPECT_EQ(folder.err.str(),
             "orvex-directory: ORVEX.DIR not changed: this station folder is in use by another "
@@ -159,6 +162,14 @@ TEST(Writes, RefusedWhileTheProgramHoldsTheFolder) {
   EXPECT_EQ(folder.writes(), 0);
   // Reading needs no lock.
   EXPECT_EQ(folder.run({"list"}), kExitDone);
+  folder.busy = 0;
+  folder.lockFault = "ORVEX.LCK: Input/output error";
+  folder.files.put(kDirectoryFile, " 2 \r\n,,\r\nTIME SIGNAL,10000,AM\r\n");
+  EXPECT_EQ(folder.run({"compact"}), kExitFailed);
+  EXPECT_EQ(folder.err.str(),
+            "orvex-directory: ORVEX.DIR not changed: the station folder's lock ORVEX.LCK: "
+            "ORVEX.LCK: Input/output error\n");
+  EXPECT_EQ(folder.writes(), 0);
 }
 
 TEST(Writes, AFailedSaveKeepsTheOldFile) {

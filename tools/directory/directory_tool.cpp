@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/error.h"
+#include "platform/linux/station_lock.h"
 
 namespace orvex::dirtool {
 
@@ -81,9 +82,12 @@ class Command {
     std::shared_ptr<void> lock;
     try {
       lock = station_.lockFolder();
-    } catch (const std::runtime_error& busy) {
+    } catch (const StationBusy& busy) {
       throw Failed(std::string(kDirectoryFile) + " not changed: " + busy.what() +
                    ", which would overwrite the change at its next save");
+    } catch (const std::exception& e) {
+      throw Failed(std::string(kDirectoryFile) + " not changed: the station folder's lock " +
+                   kStationLockFile + ": " + e.what());
     }
     try {
       station_.files.replaceFile(kDirectoryFile, bytes);
