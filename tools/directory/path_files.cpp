@@ -30,14 +30,14 @@ auto naming(const std::string& path, Step&& step) {
 }  // namespace
 
 std::string PathFiles::readFile(const std::string& path) {
-  auto [folder, name] = split(path);
-  return naming(path, [&] { return DiskFiles(folder).readFile(name); });
+  const auto place = split(path);
+  return naming(path, [&] { return DiskFiles(place.first).readFile(place.second); });
 }
 
 void PathFiles::replaceFile(const std::string& path, std::string_view bytes) {
-  auto [folder, name] = split(path);
+  const auto place = split(path);
   naming(path, [&] {
-    DiskFiles(folder).replaceFile(name, bytes);
+    DiskFiles(place.first).replaceFile(place.second, bytes);
     return 0;
   });
 }
