@@ -269,5 +269,12 @@ TEST(List, OneLinePerEntryEmptyOnesOnlyWhenAskedFor) {
   EXPECT_EQ(listLines(d, true)[1], "  2");
 }
 
+TEST(List, ControlCharactersOfAHandEditedFileReachNoTerminalOrCsv) {
+  StationDirectory d = directoryOf({{"RED\x1B[31m\x07", "7030", "CW"}});
+  EXPECT_EQ(listLines(d, false)[0].substr(0, 16), "  1  RED [31m   ");
+  std::vector<Notice> leftOut;
+  EXPECT_NE(chirpExport(d, leftOut).find("\n1,RED [31m ,7.030000,"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvex::dirtool

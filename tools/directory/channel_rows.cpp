@@ -325,8 +325,11 @@ std::string utf8FromScreenBytes(std::string_view bytes) {
   std::string out;
   for (char c : bytes) {
     auto byte = static_cast<unsigned char>(c);
-    // Plain ASCII stays as it is; control bytes never reach a name the tool writes.
-    if (byte < 128)
+    // Plain ASCII stays as it is; a control byte (a hand-edited file can hold one) shows as a
+    // blank, so no terminal acts on it and no CSV file carries it.
+    if (byte < 32 || byte == 127)
+      out += ' ';
+    else if (byte < 128)
       out += c;
     else
       out += utf8(cp437ToUnicode(byte));

@@ -72,7 +72,8 @@ MendedName mendName(std::string_view utf8Name);
 // The same rules for a name already in the directory (code page 437 bytes, not UTF-8), without
 // the cut.
 MendedName mendStoredName(std::string_view name);
-// The directory's code page 437 bytes as UTF-8 for a terminal or a CSV file.
+// The directory's code page 437 bytes as UTF-8 for a terminal or a CSV file; control bytes as
+// blanks.
 std::string utf8FromScreenBytes(std::string_view bytes);
 
 inline constexpr int kLongestName = 30;
