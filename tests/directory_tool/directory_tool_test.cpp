@@ -209,5 +209,16 @@ TEST(Export, ToAFileOrStandardOutput) {
   EXPECT_EQ(folder.out.str().substr(0, 9), "Location,");
 }
 
+TEST(Export, NeverOverTheDirectoryItself) {
+  Folder folder;
+  folder.files.put(kDirectoryFile, kTwoEntries);
+  for (const char* path : {"ORVEX.DIR", "./ORVEX.DIR", "sub/../ORVEX.DIR"}) {
+    EXPECT_EQ(folder.run({"export", path}), kExitFailed) << path;
+    EXPECT_EQ(folder.err.str(), std::string("orvex-directory: ") + path +
+                                    ": is the station directory itself; nothing written\n");
+  }
+  EXPECT_EQ(folder.writes(), 0);
+}
+
 }  // namespace
 }  // namespace orvex::dirtool

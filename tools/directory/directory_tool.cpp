@@ -1,6 +1,7 @@
 #include "directory/directory_tool.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "platform/error.h"
 #include "platform/linux/station_lock.h"
@@ -24,6 +25,14 @@ std::optional<int> entryNumber(std::string_view text) {
 std::string failureText(const PlatformError& e) {
   std::string text = e.subject().empty() ? "" : e.subject() + ": ";
   return text + std::string(e.text());
+}
+
+// Whether a path names the folder's ORVEX.DIR, by its spelling or (for files that exist) by being
+// the same file.
+bool isTheDirectory(const std::string& path) {
+  if (std::filesystem::path(path).lexically_normal() == kDirectoryFile) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(path, kDirectoryFile, error);
 }
 
 class Command {
@@ -176,6 +185,8 @@ class Command {
 
   int exportList() {
     noOperands(1);
+    if (!args_.operands.empty() && isTheDirectory(args_.operands[0]))
+      throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
     StationDirectory directory = load();
     std::vector<Notice> leftOut;
     std::string text = args_.format == ListFormat::Chirp ? chirpExport(directory, leftOut)
