@@ -251,6 +251,21 @@ TEST(Check, EveryEntryTheProgramCannotUseWithItsLineAndReason) {
   EXPECT_TRUE(checkFindings(directoryFileBytes(directoryOf({kNet, kTime}))).empty());
 }
 
+TEST(Check, LinesEndedByLineFeedAloneAreNamedAsTheCause) {
+  // A count of 1, so the reader stops after one entry whatever it makes of the LF.
+  std::string file = " 1 \r\nEVENING NET,3950,LSB\nTIME SIGNAL,10000,AM\n";
+  std::vector<std::string> findings = checkFindings(file);
+  ASSERT_FALSE(findings.empty());
+  if (parseDirectoryFile(file).entry(1) == kNet) {
+    // A reader that takes LF as a line end: the second line is merely never read.
+    EXPECT_EQ(findings[0].substr(0, 25), "ORVEX.DIR lines 3 to 3: a");
+  } else {
+    EXPECT_EQ(findings[0],
+              "ORVEX.DIR line 2: entry 1: its fields lost their places: the file has line ends of "
+              "LF alone, which orvex does not take as line ends");
+  }
+}
+
 TEST(Check, TheListGivesANameWhatItsHalfOfTheScreenLeaves) {
   EXPECT_EQ(listRoom(1), 36);    // " 1 " from column 1 to 39
   EXPECT_EQ(listRoom(21), 37);   // " 21 " from column 40 to 80

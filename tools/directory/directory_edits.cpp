@@ -115,6 +115,13 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
   const StationDirectory directory = parseDirectoryFile(fileBytes);
   const std::vector<std::string_view> lines = fileLines(fileBytes);
   std::vector<std::string> findings;
+  // Line ends of LF alone matter only to a reader that does not take them as line ends.
+  std::string_view read = fileBytes.substr(0, fileBytes.find('\x1A'));
+  bool bareLineFeeds = false;
+  for (std::size_t at = read.find('\n'); at != std::string_view::npos; at = read.find('\n', at + 1))
+    bareLineFeeds = bareLineFeeds || at == 0 || read[at - 1] != '\r';
+  bareLineFeeds =
+      bareLineFeeds && parseDirectoryFile(" 1 \r\nA,B,C\nD,E,F\r\n").entry(1).mode != "C";
   for (int k = 1; k <= directory.count; ++k) {
     const DirectoryEntry& entry = directory.entry(k);
     const std::size_t lineIndex = static_cast<std::size_t>(k);  // line k + 1, counted from 0
@@ -126,7 +133,11 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
     std::vector<std::string> own;
     if (lineIndex < lines.size()) own = lineFields(lines[lineIndex]);
     if (own != std::vector<std::string>{entry.name, entry.frequency, entry.mode}) {
-      if (own.size() != 3)
+      if (bareLineFeeds)
+        report(
+            "its fields lost their places: the file has line ends of LF alone, which orvex "
+            "does not take as line ends");
+      else if (own.size() != 3)
         report("its fields lost their places: the line holds " + std::to_string(own.size()) +
                " fields where 3 belong (a comma too many or too few), so every later entry is read "
                "shifted");
