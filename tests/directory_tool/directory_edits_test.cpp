@@ -211,9 +211,9 @@ TEST(Edits, DeleteCompactAndSort) {
 }
 
 TEST(Edits, StoredNamesTheFileCannotCarryAreMended) {
-  StationDirectory d = directoryOf({{"A,B", "7030", "CW"}, kNet});
+  StationDirectory d = directoryOf({{"A\rB", "7030", "CW"}, kNet});
   std::vector<Notice> said = mendStoredNames(d);
-  EXPECT_EQ(d.entry(1).name, "A;B");
+  EXPECT_EQ(d.entry(1).name, "A B");
   EXPECT_EQ(d.entry(2), kNet);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0].line, 1);

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "directory/directory_file.h"
 #include "platform/error.h"
 #include "platform/linux/station_lock.h"
 #include "platform/virtual/memory_files.h"
@@ -181,15 +182,35 @@ TEST(Writes, AFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(folder.files.content(kDirectoryFile), kTwoEntries);
 }
 
-TEST(Writes, AStoredNameWithACommaIsMendedSoTheFileReadsBack) {
+TEST(Writes, AStoredNameInQuotesIsWrittenBackAsItWas) {
   Folder folder;
-  // A hand-edited file: the quotes let the reader take the comma into the name.
-  folder.files.put(kDirectoryFile, " 2 \r\n\"NET, EVENING\",3950,LSB\r\nTIME SIGNAL,10000,AM\r\n");
-  EXPECT_EQ(folder.run({"delete", "2"}), kExitDone);
-  EXPECT_EQ(folder.files.content(kDirectoryFile), " 1 \r\nNET; EVENING,3950,LSB\r\n");
-  EXPECT_NE(folder.err.str().find("entry 1: name \"NET, EVENING\" written as \"NET; EVENING\""),
-            std::string::npos)
-      << folder.err.str();
+  const std::string file = " 2 \r\n\"NET, EVENING\",3950,LSB\r\nTIME SIGNAL,10000,AM\r\n";
+  folder.files.put(kDirectoryFile, file);
+  EXPECT_EQ(folder.run({"sort", "--by", "name"}), kExitDone);
+  EXPECT_EQ(folder.files.content(kDirectoryFile), file);
+  EXPECT_EQ(folder.err.str(), "");
+}
+
+TEST(Writes, AFileWithBytesTheTableDoesNotHoldIsKeptAsACopyFirst) {
+  Folder folder;
+  const std::string file = " 1 \r\nEVENING NET,3950,LSB\r\nTIME SIGNAL,10000,AM\r\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"sort"}, {"import", "list.csv", "--replace"}}) {
+    folder.files.put(kDirectoryFile, file);
+    folder.files.remove(kDirectoryCopy);
+    folder.files.put("list.csv", std::string(kChirpHeader) + "1,FT8,14.074000,USB\r\n");
+    EXPECT_EQ(folder.run(args), kExitDone) << args[0];
+    ASSERT_TRUE(folder.files.has(kDirectoryCopy)) << args[0];
+    EXPECT_EQ(folder.files.content(kDirectoryCopy), file) << args[0];
+    EXPECT_EQ(folder.err.str(),
+              "orvex-directory: ORVEX.DIR held more than its entries: the old file is kept as "
+              "ORVEX.DIR.bak\n")
+        << args[0];
+  }
+  // A file the table holds whole needs no copy.
+  folder.files.remove(kDirectoryCopy);
+  EXPECT_EQ(folder.run({"sort"}), kExitDone);
+  EXPECT_FALSE(folder.files.has(kDirectoryCopy));
 }
 
 TEST(Export, ToAFileOrStandardOutput) {

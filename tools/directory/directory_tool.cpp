@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "directory/directory_file.h"
 #include "platform/error.h"
 #include "platform/linux/station_lock.h"
 
@@ -78,9 +79,27 @@ class Command {
     }
   }
 
+  // Whether the directory file holds bytes a table made from it does not: part of it left unread,
+  // or a file that does not load at all.
+  bool fileHoldsMore() {
+    std::string bytes;
+    try {
+      bytes = station_.files.readFile(kDirectoryFile);
+    } catch (const PlatformError&) {
+      return false;
+    }
+    try {
+      return parseDirectoryFile(bytes).leftUnread;
+    } catch (const PlatformError&) {
+      return true;
+    }
+  }
+
   // The directory back to its file through the careful save, under the station folder's lock;
-  // the bytes are read back first, so a table the file cannot carry is never written.
-  void save(const StationDirectory& directory) {
+  // the bytes are read back first, so a table the file cannot carry is never written. When the
+  // old file held more than its entries (`keepOld`), it is kept as ORVEX.DIR.bak first, as the
+  // program keeps it.
+  void save(const StationDirectory& directory, bool keepOld) {
     std::string bytes = directoryFileBytes(directory);
     StationDirectory back = parseDirectoryFile(bytes);
     bool same = back.count == directory.count;
@@ -99,6 +118,9 @@ class Command {
                    kStationLockFile + ": " + e.what());
     }
     try {
+      if (keepOld && station_.files.keepCopy(kDirectoryFile, kDirectoryCopy))
+        say(std::string(kDirectoryFile) + " held more than its entries: the old file is kept as " +
+            kDirectoryCopy);
       station_.files.replaceFile(kDirectoryFile, bytes);
     } catch (const PlatformError& e) {
       throw Failed(failureText(e) + " (the old file is kept)");
@@ -169,7 +191,7 @@ class Command {
       station_.out << summary << "; " << kDirectoryFile << " left as it was\n";
       return status;
     }
-    if (!args_.dryRun) save(result.directory);
+    if (!args_.dryRun) save(result.directory, args_.replace ? fileHoldsMore() : current.leftUnread);
     station_.out << summary << "; " << kDirectoryFile << (args_.dryRun ? " would hold " : " holds ")
                  << result.directory.count << " entries"
                  << (args_.dryRun ? " (nothing written)" : "") << "\n";
@@ -219,7 +241,7 @@ class Command {
                    " entries: there is no entry " + std::to_string(*last));
     mendBeforeSave(directory);
     deleteEntries(directory, *first, *last);
-    save(directory);
+    save(directory, directory.leftUnread);
     station_.out << (*first == *last ? "entry " + std::to_string(*first) : "entries " + range)
                  << " deleted; " << kDirectoryFile << " holds " << directory.count << " entries\n";
     return kExitDone;
@@ -230,7 +252,7 @@ class Command {
     StationDirectory directory = load();
     mendBeforeSave(directory);
     int dropped = compactEntries(directory);
-    if (dropped > 0) save(directory);
+    if (dropped > 0) save(directory, directory.leftUnread);
     station_.out << dropped << (dropped == 1 ? " empty entry" : " empty entries") << " dropped; "
                  << kDirectoryFile << " holds " << directory.count << " entries\n";
     return kExitDone;
@@ -241,7 +263,7 @@ class Command {
     StationDirectory directory = load();
     mendBeforeSave(directory);
     sortEntries(directory, args_.sortBy);
-    save(directory);
+    save(directory, directory.leftUnread);
     station_.out << directory.count << " entries sorted by "
                  << (args_.sortBy == SortKey::Frequency ? "frequency" : "name") << "\n";
     return kExitDone;

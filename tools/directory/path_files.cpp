@@ -42,4 +42,21 @@ void PathFiles::replaceFile(const std::string& path, std::string_view bytes) {
   });
 }
 
+bool PathFiles::keepCopy(const std::string& path, const std::string& copyPath) {
+  const auto place = split(path);
+  const auto copyPlace = split(copyPath);
+  if (place.first == copyPlace.first)
+    return naming(copyPath,
+                  [&] { return DiskFiles(place.first).keepCopy(place.second, copyPlace.second); });
+  std::string bytes;
+  try {
+    bytes = readFile(path);
+  } catch (const PlatformError& e) {
+    if (e.number() == errnum::FileNotFound) return false;
+    throw;
+  }
+  replaceFile(copyPath, bytes);
+  return true;
+}
+
 }  // namespace orvex::dirtool

@@ -13,6 +13,7 @@ class PathFiles : public FileSystem {
  public:
   std::string readFile(const std::string& path) override;
   void replaceFile(const std::string& path, std::string_view bytes) override;
+  bool keepCopy(const std::string& path, const std::string& copyPath) override;
 };
 
 }  // namespace orvex::dirtool
