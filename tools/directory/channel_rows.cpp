@@ -170,20 +170,25 @@ bool CsvReader::next(CsvRecord& record) {
     value.clear();
     if (text_[pos_] == '"') {
       ++pos_;
-      for (; pos_ < text_.size(); ++pos_) {
-        char c = text_[pos_];
-        if (c == '"') {
-          if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-            value += '"';
-            ++pos_;
-            continue;
-          }
-          ++pos_;
-          break;
+      // Taken in runs up to the next quote; a doubled quote stands for one and the run goes on.
+      for (;;) {
+        std::size_t quote = std::min(text_.find('"', pos_), text_.size());
+        std::string_view run = text_.substr(pos_, quote - pos_);
+        // Line ends inside the quotes count as lines of the file: LF, and CR not before a LF.
+        for (std::size_t i = 0; i < run.size(); ++i)
+          if (run[i] == '\n' ||
+              (run[i] == '\r' && (pos_ + i + 1 >= text_.size() || text_[pos_ + i + 1] != '\n')))
+            ++line_;
+        value.append(run);
+        pos_ = quote;
+        if (pos_ >= text_.size()) break;
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+          value += '"';
+          pos_ += 2;
+          continue;
         }
-        if (c == '\n' || (c == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '\n')))
-          ++line_;
-        value += c;
+        ++pos_;
+        break;
       }
     }
     // Unquoted text, or what follows a closing quote, up to the field's end.
