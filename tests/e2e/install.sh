@@ -16,7 +16,7 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.out" 2>&1 ||
   { echo "FAIL: cmake --install: $(cat "$work/install.out")"; exit 1; }
 
 shipped=(ORVEX.PIF ORVEX.DIR SC1CLUM.SCR SC2CLUM.SCR SC1MLUM.SCR SC2MLUM.SCR)
-programs=(orvex orvex-radio)
+programs=(orvex orvex-radio orvex-directory)
 # The link check goes in when the build has it (ORVEX_EXPECTED_LINKCHECK=1 from the build).
 [ "${ORVEX_EXPECTED_LINKCHECK:-0}" = 1 ] && programs+=(orvex-linkcheck)
 for p in "${programs[@]}"; do
