@@ -4,11 +4,17 @@
 
 #include "app/program.h"
 #include "app/shipped_files.h"
+#include "platform/linux/installed_folder.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_exit.h"
 
+// The shipped files' folder as installed: relative to the installation (beside bin/), and where
+// the build meant to install it.
 #ifndef ORVEX_SHARE_DIR
 #define ORVEX_SHARE_DIR ""
+#endif
+#ifndef ORVEX_SHARE_SUBDIR
+#define ORVEX_SHARE_SUBDIR "share/orvex"
 #endif
 
 int main() {
@@ -25,7 +31,8 @@ int main() {
     } catch (const orvex::PlatformError& error) {
       // A shipped file missing at the first start: say where the installed copies are.
       std::string note =
-          orvex::shippedFilesNote(error, program.services.recovery.installed(), ORVEX_SHARE_DIR);
+          orvex::shippedFilesNote(error, program.services.recovery.installed(),
+                                  orvex::installedFolder(ORVEX_SHARE_SUBDIR, ORVEX_SHARE_DIR));
       if (note.empty()) throw;
       return orvex::RunOutcome{1, error.what(), note};
     }
