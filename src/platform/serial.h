@@ -67,6 +67,8 @@ class SerialPortTable {
   // Look again at which device each port stands for (a restart of the program); a table whose
   // ports are fixed has nothing to do.
   virtual void decide() {}
+  // The device port `port` stands for, as a report names it; "" when the table has none to name.
+  virtual std::string deviceName(int) const { return {}; }
 };
 
 struct SerialOptions {

@@ -393,6 +393,13 @@ std::string TermiosPortTable::devicePath(int port) const {
   return devices_[port];
 }
 
+std::string TermiosPortTable::deviceName(int port) const {
+  if ((port != 1 && port != 2) || devices_[port].empty()) return {};
+  const std::string& path = devices_[port];
+  const std::string leadsTo = describe(path);
+  return leadsTo == path ? path : path + " (" + leadsTo + ")";
+}
+
 std::unique_ptr<SerialDevice> TermiosPortTable::openPort(int port, ReceiveBuffer& buffer) {
   std::string path = devicePath(port);
   ModemLines& lines = config_.modemLines ? *config_.modemLines : realLines_;

@@ -124,6 +124,8 @@ class TermiosPortTable : public SerialPortTable {
   std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override;
   // The device file port 1 or 2 opens; raises 68 when there is none.
   std::string devicePath(int port) const;
+  // That file, and where it leads when it is a link ("./COM1 (/dev/ttyUSB0)"); "" for none.
+  std::string deviceName(int port) const override;
 
  private:
   Clock& clock_;
