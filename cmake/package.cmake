@@ -4,7 +4,7 @@
 
 # Manual pages and the changelog go in gzipped, byte for byte the same at every build (-n).
 find_program(GZIP gzip REQUIRED)
-set(ORVEX_MAN_PAGES man/orvex.1 man/orvex-radio.1)
+set(ORVEX_MAN_PAGES man/orvex.1 man/orvex-radio.1 man/orvex-directory.1)
 if(TARGET orvex-linkcheck)
   list(APPEND ORVEX_MAN_PAGES man/orvex-linkcheck.1)
 endif()

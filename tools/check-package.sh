@@ -29,7 +29,7 @@ apt-get install -y "$deb" >"$work/apt.out" 2>&1 ||
   { echo "FAIL: apt-get install: $(tail -20 "$work/apt.out")"; exit 1; }
 
 version=$(dpkg-deb -f "$deb" Version)
-for p in orvex orvex-radio orvex-linkcheck; do
+for p in orvex orvex-radio orvex-directory orvex-linkcheck; do
   [ -x "/usr/bin/$p" ] || fail "/usr/bin/$p not installed"
   got=$("/usr/bin/$p" --version)
   case "$got" in
