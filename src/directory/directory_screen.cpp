@@ -113,13 +113,15 @@ void DirectoryScreen::printOnPromptRow(int column, std::string_view text) {
 double DirectoryScreen::askNumber(std::string_view prompt) {
   clearPromptRow();
   services_.console.locate(25, 1);
-  return services_.console.inputNumber(prompt, {.questionMark = true, .lineEnd = false});
+  return services_.console.inputNumber(prompt,
+                                       {.questionMark = true, .lineEnd = false, .oneRow = true});
 }
 
 std::string DirectoryScreen::askText(std::string_view prompt) {
   clearPromptRow();
   services_.console.locate(25, 1);
-  return services_.console.inputText(prompt, {.questionMark = true, .lineEnd = false});
+  return services_.console.inputText(prompt,
+                                     {.questionMark = true, .lineEnd = false, .oneRow = true});
 }
 
 bool DirectoryScreen::prompt() {

@@ -19,6 +19,9 @@ namespace orvex {
 struct InputOptions {
   bool questionMark = true;  // "? " after the prompt
   bool lineEnd = true;       // a line end after Enter
+  // The prompt, the reply and "Redo from start" keep to the prompt's row, so nothing scrolls: a
+  // reply longer than the room left scrolls sideways within the row.
+  bool oneRow = false;
 };
 
 class Console {
@@ -91,7 +94,11 @@ class Console {
   void lineEnd();
   void scrollWindow(int lines);
   void blankRows(int first, int last);
-  std::string readLine(const InputOptions& options);
+  // `firstKey`: a key already taken that starts the reply (one-row replies only).
+  std::string readLine(const InputOptions& options, std::string firstKey = {});
+  // "Redo from start" where the prompt began, shown until a key comes or a second has passed;
+  // the key, if any, is handed back to start the next reply.
+  std::string redoOnRow(int row, int column);
   // Where the reply being typed stands: its start (the row moves when the window scrolls or the
   // reply is longer than the window) and the rows it may be drawn on.
   struct ReplyView {
@@ -100,6 +107,13 @@ class Console {
     std::size_t drawnLength = 0;
   };
   void drawReply(ReplyView& view, const std::string& text, std::size_t cursor);
+  // A reply kept to one row: the cells from `firstColumn` to column 80 show the part of it
+  // around the cursor, from its character `offset` on.
+  struct ReplyField {
+    int row, firstColumn;
+    std::size_t offset = 0;
+  };
+  void drawField(ReplyField& field, const std::string& text, std::size_t cursor);
 
   PollPoint& pollPoint_;
   KeySource& keys_;

@@ -133,6 +133,30 @@ TEST(StatusPanel, ItemsShowOnlyWhenTheirConditionHolds) {
   EXPECT_EQ(s.console.row(), 25) << "printing row 25 did not scroll the window";
 }
 
+// Texts typed by the operator or read from the directory file can be of any length; each item
+// keeps to its field, so the panel never wraps onto the window's other rows.
+TEST(StatusPanel, EachItemIsCutToItsField) {
+  Scenario s;
+  s.keys.type("x");
+  s.run();
+  RadioStatus& status = s.program.services.status;
+  status.statusCheckingDisabled = true;
+  status.frequencyText = "7040.000000000000000000000001 KHz";
+  status.sourceText = "MEMORY WITH A LONG NAME";
+  status.modeText = "A\aMODE NAMED AT LENGTH";
+  status.selectedMemory = 2.5;
+  s.console.clearWindow();
+  drawStatusPanel(s.console, status);
+  for (int r = 20; r <= 24; ++r) EXPECT_EQ(s.row(r), std::string(80, ' ')) << "row " << r;
+  EXPECT_EQ(s.text(19, 60, 20), "12-20-2026  12:00:00") << "the clock stays on view";
+  EXPECT_EQ(s.text(19, 28, 26), " STATUS CHECKING DISABLED ");
+  EXPECT_EQ(s.text(25, 1, 25), " VFO FREQ->7040.000000000");
+  EXPECT_EQ(s.text(25, 26, 19), " SOURCE-> MEMORY WI");
+  EXPECT_EQ(s.text(25, 45, 14), " MODE-> A MODE");
+  EXPECT_EQ(s.text(25, 59, 22), " SELECTED MEMORY-> 2.5");
+  EXPECT_TRUE(s.tones.tones.empty()) << "a bell in a text is shown, not sounded";
+}
+
 TEST(StatusPanel, TheClockFollowsTheVirtualTime) {
   Scenario s;
   s.keys.type("x");
