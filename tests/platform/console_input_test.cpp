@@ -20,6 +20,12 @@ TEST_F(ConsoleInput, EchoesThePromptAndReplyThenEndsTheLine) {
   EXPECT_EQ(console.column(), 1);
 }
 
+TEST_F(ConsoleInput, CtrlJEndsTheReplyAsEnterDoes) {
+  type("12\n");
+  EXPECT_EQ(console.inputNumber("N"), 12);
+  EXPECT_EQ(row(1), "N? 12");
+}
+
 TEST_F(ConsoleInput, PromptWithoutQuestionMarkOrLineEnd) {
   console.locate(25, 1);
   type("abc\r");
