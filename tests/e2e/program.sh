@@ -130,6 +130,18 @@ grep -qF "File not found" "$dir/err.txt" && grep -qF ORVEX.PIF "$dir/err.txt" ||
   fail "stderr does not report ORVEX.PIF not found: '$(cat "$dir/err.txt")'"
 tmx kill-session -t nosettings 2>/dev/null
 
+# 8. A port link whose name holds escape sequences: stderr shows them escaped, so the operator's
+# terminal is neither retitled nor cleared.
+dir=$work/hostile
+make_folder "$dir"
+ln -s $'/nonexistent/\e]0;PWNED\a\e[2J' "$dir/COM1"
+start_program hostile "$dir"
+check_ended nonzero "$dir"
+grep -qF '/nonexistent/\e]0;PWNED\x07\e[2J' "$dir/err.txt" ||
+  fail "stderr does not show the link's name escaped: '$(cat -v "$dir/err.txt")'"
+! grep -q $'[\e\a]' "$dir/err.txt" || fail "stderr carries raw control characters"
+tmx kill-session -t hostile 2>/dev/null
+
 if [ "$failures" -ne 0 ]; then
   echo "program: $failures failure(s)"
   exit 1
