@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "platform/linux/linux_clock.h"
+#include "platform/linux/poll_sleeper.h"
+#include "platform/linux/process_signals.h"
 #include "platform/video.h"
 
 namespace orvex {
@@ -85,6 +88,54 @@ TEST(TerminalScreenTest, ChangedCellInOtherColoursStillSetsThem) {
   const std::string sent = bytesOfOneChange(attribute(14, 1), '5');
   EXPECT_NE(sent.find('5'), std::string::npos) << sent;
   EXPECT_TRUE(setsColours(sent)) << sent;
+}
+
+// The terminal goes away without a SIGHUP reaching the program (a shell that traps it): the wait
+// for a key ends the run as a hang-up would, rather than sleeping for ever.
+TEST(TerminalScreenTest, AKeyboardThatHangsUpEndsTheWait) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    alarm(10);  // a wait that never ends dies of SIGALRM
+    LinuxClock clock;
+    int status = 1;
+    try {
+      TerminalScreen screen(clock);
+      PollSleeper sleeper(clock);
+      PollPoint poll(clock, sleeper);
+      signal(SIGHUP, SIG_IGN);
+      poll.addSource(screen);
+      [[maybe_unused]] ssize_t n = ::write(1, kMark, std::string(kMark).size());
+      for (;;) {
+        if (screen.takeKey()) continue;
+        poll.wait(kNoDeadline);
+      }
+    } catch (const TerminationRequested& request) {
+      status = request.signal() == SIGHUP ? 7 : 8;
+    }
+    _exit(status);
+  }
+  // Once the screen is up, the terminal goes away.
+  std::string all;
+  char buffer[4096];
+  while (all.find(kMark) == std::string::npos) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 5000) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 }  // namespace

@@ -249,18 +249,22 @@ void TerminalScreen::readInput() {
   } else if (n < 0 && errno == EINTR) {
     throwIfTerminationRequested();
   } else if (n == 0 || errno != EAGAIN) {
-    inputOpen_ = false;  // the terminal is gone: stop polling it rather than spin on it
+    keyboardGone();
   }
+}
+
+void TerminalScreen::keyboardGone() {
+  // The terminal is gone (end of input, a hang-up, a closed descriptor), whether or not a SIGHUP
+  // came with it: the run ends as for a hang-up rather than waiting for keys that cannot come.
+  inputOpen_ = false;
+  throw TerminationRequested(SIGHUP);
 }
 
 void TerminalScreen::pumpInput() {
   while (inputOpen_) {
     pollfd fd{inputFd_, POLLIN, 0};
     if (::poll(&fd, 1, 0) <= 0 || fd.revents == 0) return;
-    if (fd.revents & POLLNVAL) {
-      inputOpen_ = false;
-      return;
-    }
+    if (fd.revents & POLLNVAL) keyboardGone();
     readInput();
   }
 }
@@ -285,7 +289,7 @@ void TerminalScreen::setKeyboardSignals(bool on) {
 void TerminalScreen::service(short revents) {
   using namespace readiness;
   if (revents & Invalid)
-    inputOpen_ = false;
+    keyboardGone();
   else if (revents & (Readable | HungUp | Failed))
     readInput();
   decoder_.flush(clock_.now());

@@ -48,7 +48,9 @@ class TerminalScreen : public KeySource, public WakeSource {
   bool unicode() const { return unicode_; }
 
  private:
+  // Reads what the keyboard sent; raises TerminationRequested (SIGHUP) once the terminal is gone.
   void readInput();
+  [[noreturn]] void keyboardGone();
   void pumpInput();
   void layout();
   void drawMargin();
