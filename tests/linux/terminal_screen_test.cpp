@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +137,72 @@ TEST(TerminalScreenTest, AKeyboardThatHangsUpEndsTheWait) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal "
                                  << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// Reads what the terminal is sent until `until` shows up or a second passes without output.
+std::string readUntil(int master, std::string& all, const std::string& until) {
+  char buffer[4096];
+  while (all.find(until) == std::string::npos) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 1000) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+// While the terminal is too small only the notice shows, so a key typed then would act blind: it
+// is read and dropped with a bell. Once the terminal is large enough keys count again.
+TEST(TerminalScreenTest, KeysTypedOnATooSmallTerminalAreDropped) {
+  winsize size{};
+  size.ws_row = 20;
+  size.ws_col = 60;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    alarm(10);
+    LinuxClock clock;
+    TerminalScreen screen(clock);
+    VideoMemory video;
+    screen.show(video);
+    PollSleeper sleeper(clock);
+    sleeper.addPreSleepHook([&] { screen.flush(); });
+    PollPoint poll(clock, sleeper);
+    poll.addSource(screen);
+    screen.flush();
+    [[maybe_unused]] ssize_t n = ::write(1, kMark, std::string(kMark).size());
+    for (;;) {
+      if (auto key = screen.takeKey()) {
+        const std::string said = "<<key " + *key + ">>";
+        n = ::write(1, said.data(), said.size());
+        if (*key == "X") _exit(0);
+      }
+      poll.wait(kNoDeadline);
+    }
+  }
+  std::string all;
+  readUntil(master, all, kMark);
+  ASSERT_NE(all.find("at least 80 x 25"), std::string::npos) << all;
+  const std::size_t typed = all.size();
+  ASSERT_EQ(write(master, "W", 1), 1);
+  readUntil(master, all, "\a");
+  EXPECT_NE(all.find('\a', typed), std::string::npos) << "no bell for the dropped key";
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ioctl(master, TIOCSWINSZ, &size);
+  readUntil(master, all, "\x1b[");  // the screen drawn again
+  usleep(100 * 1000);
+  ASSERT_EQ(write(master, "X", 1), 1);
+  readUntil(master, all, "<<key X>>");
+  EXPECT_NE(all.find("<<key X>>"), std::string::npos);
+  EXPECT_EQ(all.find("<<key W>>"), std::string::npos) << "the key typed on the small terminal ran";
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -272,7 +273,17 @@ void TerminalScreen::pumpInput() {
 std::optional<std::string> TerminalScreen::takeKey() {
   if (!decoder_.hasKey()) pumpInput();
   decoder_.flush(clock_.now());
+  dropKeysWhileTooSmall();
   return decoder_.takeKey();
+}
+
+void TerminalScreen::dropKeysWhileTooSmall() {
+  // Only the notice shows: a key would act on a screen the operator cannot see. One bell for what
+  // came in together, so a paste does not ring for every character.
+  if (!tooSmall_ || !decoder_.hasKey()) return;
+  while (decoder_.takeKey()) {
+  }
+  bells_ = std::max(bells_, 1);
 }
 
 void TerminalScreen::setKeyboardSignals(bool on) {
@@ -293,6 +304,7 @@ void TerminalScreen::service(short revents) {
   else if (revents & (Readable | HungUp | Failed))
     readInput();
   decoder_.flush(clock_.now());
+  dropKeysWhileTooSmall();
 }
 
 }  // namespace orvex

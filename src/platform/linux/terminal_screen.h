@@ -51,6 +51,8 @@ class TerminalScreen : public KeySource, public WakeSource {
   // Reads what the keyboard sent; raises TerminationRequested (SIGHUP) once the terminal is gone.
   void readInput();
   [[noreturn]] void keyboardGone();
+  // While the terminal is too small for the screen, keys are read and dropped with a bell.
+  void dropKeysWhileTooSmall();
   void pumpInput();
   void layout();
   void drawMargin();
