@@ -86,6 +86,7 @@ void Program::restartSteps() {
   civ.openControllerPort();
   services.recovery.install();
   console.setTextMode();
+  console.setMonochrome(!services.settings.colour());
   if (services.settings.colour()) {
     devices.loadImage("SC1CLUM.SCR", 1);
     devices.loadImage("SC2CLUM.SCR", 2);

@@ -34,6 +34,9 @@ class Console {
   // Colours: palette numbers 0 to 15.
   void setColors(int foreground, int background);
   void setColors(int foreground, int background, int border);
+  // A monochrome monitor: the attributes show as its looks (normal, intense, underline, reverse,
+  // blank), not as colours.
+  void setMonochrome(bool on) { video_.setMonochrome(on); }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
 

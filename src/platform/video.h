@@ -42,6 +42,10 @@ class VideoMemory {
 
   int border() const { return border_; }
   void setBorder(int colour);
+  // A monochrome screen: the attributes are normal, intense, underlined, reverse or blank text
+  // rather than colours. Changing it redraws every cell.
+  bool monochrome() const { return monochrome_; }
+  void setMonochrome(bool on);
 
   // Changed cells of page 0 since the last takeDamage(); index (row-1)*80 + (column-1).
   const std::bitset<kRows * kColumns>& damage() const { return damage_; }
@@ -54,6 +58,7 @@ class VideoMemory {
   std::bitset<kRows * kColumns> damage_;
   int border_ = 0;
   bool borderChanged_ = true;
+  bool monochrome_ = false;
 };
 
 }  // namespace orvex

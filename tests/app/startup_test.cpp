@@ -85,6 +85,7 @@ TEST(StartUp, MonochromeNeverTouchesTheColourPagesAndReloadsTheMainScreen) {
   s.keys.type("x");
   s.run();
   EXPECT_EQ(s.text(1, 1, 9), "MONO MAIN");
+  EXPECT_TRUE(s.console.video().monochrome()) << "the attributes are a monochrome screen's";
   EXPECT_EQ(s.files.attempts("SC1CLUM.SCR", MemoryFiles::Op::Read), 0);
   EXPECT_EQ(s.console.rows(1)[0].substr(0, 6), std::string(6, ' ')) << "page 1 untouched";
   EXPECT_EQ(s.console.rows(2)[0].substr(0, 6), std::string(6, ' ')) << "page 2 untouched";
@@ -96,6 +97,11 @@ TEST(StartUp, MonochromeNeverTouchesTheColourPagesAndReloadsTheMainScreen) {
   two.files.put("ORVEX.PIF", settingsLine(1, 2, 2, 1, 2));
   two.run();
   EXPECT_EQ(two.text(1, 1, 10), "MONO TITLE");
+  EXPECT_TRUE(two.console.video().monochrome());
+
+  Scenario colour;
+  colour.run();
+  EXPECT_FALSE(colour.console.video().monochrome());
 }
 
 TEST(StatusPanel, ShowsTheRadiosFrequencyAndModeAfterStartUp) {

@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/poll_sleeper.h"
@@ -32,12 +34,31 @@ bool setsColours(const std::string& sent) {
   return false;
 }
 
+// The parameters of every SGR sequence (ESC [ ... m) in the bytes, one list each.
+std::vector<std::vector<int>> sgrParameters(const std::string& sent) {
+  std::vector<std::vector<int>> found;
+  for (std::size_t at = sent.find("\x1b["); at != std::string::npos;
+       at = sent.find("\x1b[", at + 1)) {
+    std::size_t end = sent.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || sent[end] != 'm') continue;
+    std::vector<int> params;
+    std::string text = sent.substr(at + 2, end - at - 2);
+    for (std::size_t from = 0; from <= text.size();) {
+      std::size_t semi = std::min(text.find(';', from), text.size());
+      params.push_back(semi > from ? std::stoi(text.substr(from, semi - from)) : 0);
+      from = semi + 1;
+    }
+    found.push_back(params);
+  }
+  return found;
+}
+
 constexpr const char* kMark = "<<flushed>>";
 
 // Runs a TerminalScreen on a pseudo-terminal: draws `video` once, writes a mark, changes the cell
 // at row 1, column 1 to `character` and flushes again. Returns what the terminal got after the
 // mark.
-std::string bytesOfOneChange(std::uint8_t cellAttribute, char character) {
+std::string bytesOfOneChange(std::uint8_t cellAttribute, char character, bool monochrome = false) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -51,6 +72,7 @@ std::string bytesOfOneChange(std::uint8_t cellAttribute, char character) {
       LinuxClock clock;
       TerminalScreen screen(clock);
       VideoMemory video;
+      video.setMonochrome(monochrome);
       for (int c = 1; c <= 80; ++c) video.setCell(0, 1, c, Cell{'0', cellAttribute});
       screen.show(video);
       screen.flush();
@@ -89,6 +111,33 @@ TEST(TerminalScreenTest, ChangedCellInOtherColoursStillSetsThem) {
   const std::string sent = bytesOfOneChange(attribute(14, 1), '5');
   EXPECT_NE(sent.find('5'), std::string::npos) << sent;
   EXPECT_TRUE(setsColours(sent)) << sent;
+}
+
+TEST(TerminalScreenTest, MonochromeAttributesAreDrawnWithoutColour) {
+  struct Case {
+    std::uint8_t attribute;
+    int wanted;  // the SGR parameter that must be there; 0 for none
+  } cases[] = {{0x01, 4}, {0x70, 7}, {0x0F, 1}, {0x07, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.attribute));
+    const std::string sent = bytesOfOneChange(c.attribute, '5', true);
+    EXPECT_NE(sent.find('5'), std::string::npos) << sent;
+    bool wanted = c.wanted == 0;
+    for (const std::vector<int>& params : sgrParameters(sent)) {
+      for (std::size_t i = 0; i < params.size(); ++i) {
+        const int p = params[i];
+        // The screen's one pair, light grey on black (37, 40), or the terminal's own (39, 49).
+        const bool colour = ((p >= 30 && p <= 48) || (p >= 90 && p <= 107)) && p != 37 && p != 39 &&
+                            p != 40 && p != 49;
+        EXPECT_FALSE(colour) << "a colour: " << p;
+        wanted = wanted || p == c.wanted;
+      }
+    }
+    EXPECT_TRUE(wanted) << "no SGR " << c.wanted;
+  }
+  // A blank cell shows nothing of its character.
+  const std::string blank = bytesOfOneChange(0x00, '5', true);
+  EXPECT_EQ(blank.find('5'), std::string::npos);
 }
 
 // The terminal goes away without a SIGHUP reaching the program (a shell that traps it): the wait

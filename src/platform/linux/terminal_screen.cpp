@@ -170,28 +170,35 @@ short TerminalScreen::pairFor(int foreground, int background) {
 void TerminalScreen::drawCell(int index) {
   const int row = index / kColumns, column = index % kColumns;
   const Cell cell = video_->cell(0, row + 1, column + 1);
-  const CellColours look = cellColours(cell.attribute, depth_);
+  const CellColours look =
+      video_->monochrome() ? monochromeLook(cell.attribute) : cellColours(cell.attribute, depth_);
   attr_t attrs = A_NORMAL;
   if (look.bold) attrs |= A_BOLD;
   if (look.reverse) attrs |= A_REVERSE;
-  const short pair = depth_ == ColourDepth::None ? 0 : pairFor(look.foreground, look.background);
+  if (look.underline) attrs |= A_UNDERLINE;
+  const short pair =
+      depth_ == ColourDepth::None || !look.coloured ? 0 : pairFor(look.foreground, look.background);
   const int y = originRow_ + row, x = originColumn_ + column;
-  if (wchar_t glyph = wideGlyph_[cell.character]) {
+  const std::uint8_t character = look.blank ? ' ' : cell.character;
+  if (wchar_t glyph = wideGlyph_[character]) {
     wchar_t text[2] = {glyph, 0};
     cchar_t shown;
     setcchar(&shown, text, attrs, pair, nullptr);
     mvadd_wch(y, x, &shown);  // the bottom-right cell reports an error but is drawn
   } else {
     attr_set(attrs, pair, nullptr);
-    mvaddch(y, x, static_cast<chtype>(lineGlyph_[cell.character]));
+    mvaddch(y, x, static_cast<chtype>(lineGlyph_[character]));
     attr_set(A_NORMAL, 0, nullptr);
   }
 }
 
 void TerminalScreen::drawMargin() {
   // The border colour fills what lies around the 80 x 25 screen.
-  const CellColours look = cellColours(attribute(7, video_->border()), depth_);
-  const short pair = depth_ == ColourDepth::None ? 0 : pairFor(look.foreground, look.background);
+  const CellColours look = video_->monochrome()
+                               ? monochromeLook(0x07)
+                               : cellColours(attribute(7, video_->border()), depth_);
+  const short pair =
+      depth_ == ColourDepth::None || !look.coloured ? 0 : pairFor(look.foreground, look.background);
   attr_set(look.reverse ? A_REVERSE : A_NORMAL, pair, nullptr);
   for (int y = 0; y < LINES; ++y) {
     for (int x = 0; x < COLS; ++x) {
