@@ -94,7 +94,7 @@ void Program::restartSteps() {
   } else {
     devices.loadImage("SC1MLUM.SCR", std::nullopt);
   }
-  services.waitForKey();
+  services.pauseForKey();
   console.clearWindow();
   civ.requestStatus();
   services.showMainScreen();

@@ -334,7 +334,7 @@ bool DirectoryScreen::dwell() {
 
 bool DirectoryScreen::pauseScan() {
   services_.keyBeep();
-  std::string key = upperCase(services_.waitForKey());
+  std::string key = upperCase(services_.pauseForKey());
   services_.keyBeep();
   if (key != "X") return true;
   services_.keyBeep();

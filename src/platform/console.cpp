@@ -37,6 +37,13 @@ void Console::setTextMode() {
   clearWindow();
 }
 
+void Console::setCursorShown(bool on) {
+  cursorShown_ = on;
+  placeCursor();
+}
+
+void Console::placeCursor() { video_.setCursor({cursorShown_, row_, std::min(column_, kColumns)}); }
+
 void Console::setColors(int foreground, int background) {
   require(isColour(foreground) && isColour(background));
   foreground_ = foreground;
@@ -55,12 +62,14 @@ void Console::setWindow(int top, int bottom) {
   bottom_ = bottom;
   row_ = top_;
   column_ = 1;
+  placeCursor();
 }
 
 void Console::clearWindow() {
   blankRows(top_, bottom_);
   row_ = top_;
   column_ = 1;
+  placeCursor();
 }
 
 void Console::locate(int row, int column) {
@@ -69,6 +78,7 @@ void Console::locate(int row, int column) {
   require(row >= 1 && row <= kRows && column >= 1 && column <= kColumns);
   row_ = row;
   column_ = column;
+  placeCursor();
 }
 
 int Console::column() const { return std::min(column_, kColumns); }
@@ -104,11 +114,13 @@ void Console::print(std::string_view text) {
     else
       putCharacter(c);
   }
+  placeCursor();
 }
 
 void Console::printLine(std::string_view text) {
   print(text);
   lineEnd();
+  placeCursor();
 }
 
 void Console::printNumber(double value) {
@@ -122,6 +134,7 @@ void Console::tabTo(int column) {
   if (column > kColumns) column = (column - 1) % kColumns + 1;
   if (column_ > column) lineEnd();
   while (column_ < column) putCharacter(' ');
+  placeCursor();
 }
 
 void Console::copyPage(int from, int to) {
@@ -327,6 +340,7 @@ std::string Console::redoOnRow(int row, int column) {
 }
 
 std::string Console::readLine(const InputOptions& options, std::string firstKey) {
+  ShownCursor cursor(*this);
   LineEditor editor;
   if (options.oneRow) {
     // The prompt filled its row: the reply takes the whole row.
@@ -382,6 +396,7 @@ void Console::drawField(ReplyField& field, const std::string& text, std::size_t 
   }
   row_ = field.row;
   column_ = field.firstColumn + static_cast<int>(cursor - field.offset);
+  placeCursor();
 }
 
 void Console::drawReply(ReplyView& view, const std::string& text, std::size_t cursor) {
@@ -423,6 +438,7 @@ void Console::drawReply(ReplyView& view, const std::string& text, std::size_t cu
 
   row_ = cursorRow();
   column_ = waiting ? kColumns + 1 : at % kColumns + 1;
+  placeCursor();
 }
 
 }  // namespace orvex

@@ -49,6 +49,10 @@ class Console {
   void clearWindow();
 
   void locate(int row, int column);
+  // The cursor shows where the next character goes while a line input or a key question waits;
+  // elsewhere it is hidden.
+  void setCursorShown(bool on);
+  bool cursorShown() const { return cursorShown_; }
   int row() const { return row_; }
   int column() const;  // 1 to 80 (80 also while a wrap is pending)
 
@@ -91,6 +95,8 @@ class Console {
 
  private:
   std::uint8_t currentAttribute() const { return attribute(foreground_, background_); }
+  // Tells the video memory where the cursor now stands.
+  void placeCursor();
   static bool isControl(char c);
   void putCharacter(char c);
   void control(char c);
@@ -127,6 +133,22 @@ class Console {
   int top_ = 1, bottom_ = kRows;
   int row_ = 1, column_ = 1;  // column_ 81: column 80 was written, the next character wraps
   double toneEnds_ = 0;
+  bool cursorShown_ = false;
+};
+
+// Shows the cursor for as long as it lives, then puts back what was.
+class ShownCursor {
+ public:
+  explicit ShownCursor(Console& console) : console_(console), before_(console.cursorShown()) {
+    console_.setCursorShown(true);
+  }
+  ~ShownCursor() { console_.setCursorShown(before_); }
+  ShownCursor(const ShownCursor&) = delete;
+  ShownCursor& operator=(const ShownCursor&) = delete;
+
+ private:
+  Console& console_;
+  bool before_;
 };
 
 }  // namespace orvex

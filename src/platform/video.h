@@ -27,6 +27,14 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The text cursor: where the next character goes, shown only while the operator is asked for
+// something.
+struct CursorPlace {
+  bool shown = false;
+  int row = 1, column = 1;
+  bool operator==(const CursorPlace&) const = default;
+};
+
 class VideoMemory {
  public:
   VideoMemory();
@@ -47,6 +55,9 @@ class VideoMemory {
   bool monochrome() const { return monochrome_; }
   void setMonochrome(bool on);
 
+  CursorPlace cursor() const { return cursor_; }
+  void setCursor(CursorPlace place) { cursor_ = place; }
+
   // Changed cells of page 0 since the last takeDamage(); index (row-1)*80 + (column-1).
   const std::bitset<kRows * kColumns>& damage() const { return damage_; }
   bool borderChanged() const { return borderChanged_; }
@@ -59,6 +70,7 @@ class VideoMemory {
   int border_ = 0;
   bool borderChanged_ = true;
   bool monochrome_ = false;
+  CursorPlace cursor_;
 };
 
 }  // namespace orvex

@@ -213,6 +213,37 @@ TEST(MainLoop, ExitAsksAndOnlyYEnds) {
   }
 }
 
+// The cursor shows where the next character goes while the operator is asked for something, and
+// nowhere else.
+TEST(MainLoop, TheCursorShowsOnlyAtQuestions) {
+  struct Case {
+    const char* keys;
+    bool shown;
+    int row, column;  // where it stands when shown
+  } cases[] = {
+      {"", false, 0, 0},                    // the title screen
+      {"x", false, 0, 0},                   // the main loop
+      {"xF70", true, 20, 20},               // after "FREQUENCY (KHz)? 70"
+      {"xE", true, 21, 1},                  // below "ARE YOU SURE (Y/N) ?"
+      {"xT", true, 25, 78},                 // the directory prompt
+      {"xTE\r1\rA\r7040\r", true, 25, 43},  // the editor's mode question
+      {"xF70\r\r", false, 0, 0},            // back in the main loop
+      {"xBab", true, 21, 5},                // terminal mode, after "ab" and its echo
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Scenario s;
+    s.keys.type(c.keys);
+    s.run();
+    const CursorPlace cursor = s.console.video().cursor();
+    EXPECT_EQ(cursor.shown, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(cursor.row, c.row);
+      EXPECT_EQ(cursor.column, c.column);
+    }
+  }
+}
+
 TEST(MainLoop, ExitQuestionStandsOnRow20) {
   Scenario s;
   s.keys.type("xe");

@@ -245,6 +245,15 @@ void TerminalScreen::flush() {
     redrawAll_ = false;
     video_->clearDamage();
   }
+  // The cursor where the console says, while it is shown; hidden under the notice.
+  const CursorPlace cursor = video_ && !tooSmall_ ? video_->cursor() : CursorPlace{};
+  if (cursor.shown != drawnCursor_.shown) {
+    curs_set(cursor.shown ? 1 : 0);
+    leaveok(stdscr, cursor.shown ? FALSE : TRUE);
+  }
+  if (cursor.shown) move(originRow_ + cursor.row - 1, originColumn_ + cursor.column - 1);
+  if (cursor != drawnCursor_) changed = true;
+  drawnCursor_ = cursor;
   if (changed) refresh();
   for (; bells_ > 0; --bells_) beep();
 }

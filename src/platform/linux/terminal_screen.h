@@ -77,6 +77,7 @@ class TerminalScreen : public KeySource, public WakeSource {
   bool tooSmall_ = false;
   bool redrawAll_ = true;
   int bells_ = 0;
+  CursorPlace drawnCursor_;  // as the terminal shows it
   void (*savedStop_)(int) = nullptr;
 };
 
