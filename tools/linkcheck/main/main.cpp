@@ -10,6 +10,7 @@
 #include "linkcheck/usage.h"
 #include "platform/escaped_text.h"
 #include "platform/linux/process_exit.h"
+#include "platform/version.h"
 
 int main(int argc, char** argv) {
   using namespace orvex::linkcheck;
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   }
   if (arguments.help) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (arguments.version) {
+    std::cout << "orvex-linkcheck " << orvex::programVersion() << "\n";
     return 0;
   }
   return orvex::runToExit("orvex-linkcheck", [&] {
