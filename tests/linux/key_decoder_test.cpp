@@ -128,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"utf8 split", {{0.0, "\xe2\x96"}, {0.01, "\x91"}, {1.0, ""}}, "#176"},
         TimedCase{"bytes after the wait are keys", {{0.0, "\x1b"}, {0.2, "[A"}}, "#27 [ A"},
         TimedCase{"broken sequence times out", {{0.0, "\x1b[1"}, {0.1, ""}}, "#27 [ 1"},
+        // ESC O begins a keypad sequence; alone after the wait it was Alt with the letter O.
+        TimedCase{"alt o times out", {{0.0, "\x1bO"}, {0.1, ""}}, "0;24"},
         TimedCase{"half utf8 times out", {{0.0, "\xc3"}, {0.1, ""}, {0.2, "a"}}, "a"},
         TimedCase{"each byte restarts the wait",
                   {{0.0, "\x1b"}, {0.04, "["}, {0.08, ""}, {0.085, "B"}},

@@ -237,6 +237,11 @@ void KeyDecoder::settle() {
   const std::string rest = pending_;
   pending_.clear();
   if (static_cast<unsigned char>(rest[0]) != kEsc) return;  // half a UTF-8 character: dropped
+  // ESC O, the start of a keypad sequence, left alone: Alt with the letter O.
+  if (rest == "\x1bO") {
+    emitScan(static_cast<unsigned char>(altScan('O')));
+    return;
+  }
   // ESC and what followed it were typed as keys of their own.
   keys_.emplace_back(1, kEscape);
   for (std::size_t i = 1; i < rest.size(); ++i) plain(static_cast<unsigned char>(rest[i]));
