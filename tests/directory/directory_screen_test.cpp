@@ -177,6 +177,16 @@ TEST(DirectoryScreen, RepliesKeepToThePromptRow) {
 TEST(DirectoryScreen, RedoFromStartStandsOnThePromptRow) {
   Scenario s;
   openDirectory(s, stations(3));
+  {
+    // At the command prompt: two items where one is asked for.
+    std::vector<std::string> before;
+    for (int r = 1; r <= 24; ++r) before.push_back(s.row(r));
+    s.keys.type("1,2\r");
+    s.run();
+    EXPECT_EQ(s.row(25), "Redo from start" + std::string(65, ' '));
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(s.row(r), before[r - 1]) << "row " << r;
+    EXPECT_TRUE(frames(s).empty()) << "nothing tuned";
+  }
   s.keys.type("E\r");
   s.run();
   std::vector<std::string> before;
