@@ -95,4 +95,10 @@ std::optional<ModeCode> modeCodeOfName(std::string_view name) {
   return std::nullopt;
 }
 
+bool frequencyTextInRange(std::string_view kHzText) {
+  // Compared as doubles, so that no value is narrowed to single precision out of its range.
+  double kHz = valueOfText(kHzText);
+  return kHz >= kLowestKHz && kHz <= static_cast<double>(static_cast<float>(kHighestKHz));
+}
+
 }  // namespace orvex

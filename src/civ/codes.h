@@ -54,6 +54,11 @@ bool frequencyInRange(Real kHz) {
   return kHz >= static_cast<Real>(kLowestKHz) && kHz <= static_cast<Real>(kHighestKHz);
 }
 
+// Whether the value of a kHz text (read as encodeFrequency reads it) is in that range, the upper
+// limit taken as a single-precision 29999.99. A directory entry whose frequency text is not is
+// treated as one without a frequency: nothing of it is sent.
+bool frequencyTextInRange(std::string_view kHzText);
+
 enum class ModeCode : std::uint8_t { Lsb = 0, Usb = 1, Am = 2, Cw = 3, Rtty = 4, Fm = 5 };
 
 // The mode menus' key letters, in code order.

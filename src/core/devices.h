@@ -27,6 +27,8 @@ class Devices {
   std::string readFile(const std::string& name);
   // The file replaced whole by `bytes` (atomically, by the platform).
   void replaceFile(const std::string& name, std::string_view bytes);
+  // A copy of the file `name` as `copyName` (see FileSystem::keepCopy), as one step.
+  bool keepCopy(const std::string& name, const std::string& copyName);
   // A screen image from its file onto a page of the console, or to its own address (no page).
   void loadImage(const std::string& file, std::optional<int> page);
 

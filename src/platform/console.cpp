@@ -170,6 +170,7 @@ std::string Console::inkey() { return keys_.takeKey().value_or(std::string()); }
 std::vector<InputValue> Console::input(std::string_view prompt, const std::vector<ItemKind>& kinds,
                                        InputOptions options) {
   require(!kinds.empty());
+  inputLeft_ = false;
   std::string firstKey;
   for (;;) {
     std::string shown(prompt);
@@ -180,6 +181,7 @@ std::vector<InputValue> Console::input(std::string_view prompt, const std::vecto
       shown.resize(std::min<std::size_t>(shown.size(), kColumns + 1 - startColumn));
     print(shown);
     auto values = splitReply(readLine(options, std::exchange(firstKey, {})), kinds);
+    if (inputLeft_) return *splitReply("", kinds);
     if (values) return *values;
     if (options.oneRow) {
       firstKey = redoOnRow(startRow, startColumn);
@@ -345,15 +347,18 @@ std::string Console::readLine(const InputOptions& options, std::string firstKey)
   if (options.oneRow) {
     // The prompt filled its row: the reply takes the whole row.
     ReplyField field{row_, column_ > kColumns ? 1 : column_};
-    bool done = !firstKey.empty() && editor.key(firstKey) == LineEditor::Result::Done;
     drawField(field, editor.text(), editor.cursor());
-    while (!done) {
-      std::string key = inkey();
+    for (std::string key = std::move(firstKey);; key.clear()) {
+      if (key.empty()) key = inkey();
       if (key.empty()) {
         pollPoint_.wait(kNoDeadline, WaitFor::Key, Events::Hold);
         continue;
       }
-      done = editor.key(key) == LineEditor::Result::Done;
+      if (options.escapeLeaves && key == std::string(1, kEscape)) {
+        inputLeft_ = true;
+        return {};
+      }
+      if (editor.key(key) == LineEditor::Result::Done) break;
       drawField(field, editor.text(), editor.cursor());
     }
     drawField(field, editor.text(), editor.text().size());
@@ -370,6 +375,10 @@ std::string Console::readLine(const InputOptions& options, std::string firstKey)
     if (key.empty()) {
       pollPoint_.wait(kNoDeadline, WaitFor::Key, Events::Hold);
       continue;
+    }
+    if (options.escapeLeaves && key == std::string(1, kEscape)) {
+      inputLeft_ = true;
+      return {};
     }
     if (editor.key(key) == LineEditor::Result::Done) break;
     drawReply(view, editor.text(), editor.cursor());

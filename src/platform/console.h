@@ -22,6 +22,8 @@ struct InputOptions {
   // The prompt, the reply and "Redo from start" keep to the prompt's row, so nothing scrolls: a
   // reply longer than the room left scrolls sideways within the row.
   bool oneRow = false;
+  // ESC ends the input at once (inputLeft() tells), where otherwise it empties the line.
+  bool escapeLeaves = false;
 };
 
 class Console {
@@ -78,6 +80,9 @@ class Console {
                                 InputOptions options = {});
   std::string inputText(std::string_view prompt, InputOptions options = {});
   double inputNumber(std::string_view prompt, InputOptions options = {});
+  // Whether the last line input was left with ESC (see InputOptions): its values are then those
+  // of an empty reply, and the caller drops them.
+  bool inputLeft() const { return inputLeft_; }
 
   // A tone of `hertz` for `ticks` clock ticks; it plays while the program runs on, and a second
   // tone waits for the first to end.
@@ -134,6 +139,7 @@ class Console {
   int row_ = 1, column_ = 1;  // column_ 81: column 80 was written, the next character wraps
   double toneEnds_ = 0;
   bool cursorShown_ = false;
+  bool inputLeft_ = false;
 };
 
 // Shows the cursor for as long as it lives, then puts back what was.

@@ -585,6 +585,158 @@ for sig in INT TERM HUP QUIT; do
   done
 done
 
+# ---- hand-edited data files, and keys typed ahead
+
+# dir_folder NAME: a fresh folder (radio behind COM1) whose ORVEX.DIR is standard input, a copy
+# of it kept as NAME.old.
+dir_folder() {
+  fresh "$1"
+  cat >"$work/$1/ORVEX.DIR"
+  cp "$work/$1/ORVEX.DIR" "$work/$1.old"
+}
+
+# at_directory: T from the main screen, up to the directory prompt.
+at_directory() {
+  keys T
+  wait_for_at 25 1 "$dir_prompt" || { fail "$case_name: T shows no directory prompt"; return 1; }
+}
+
+# add_entry N NAME KHZ MODEKEY: E with these answers; back at the directory prompt.
+add_entry() {
+  type_line E
+  wait_for_at 25 1 "DIRECTORY #? " || { fail "$case_name: E shows no entry prompt"; return 1; }
+  type_line "$1"
+  wait_for_at 25 1 "NAME OF ENTRY? " || { fail "$case_name: no name question"; return 1; }
+  type_line "$2"
+  wait_for_at 25 1 "FREQUENCY (KHz)? " || { fail "$case_name: no frequency question"; return 1; }
+  type_line "$3"
+  wait_for_at 25 1 "MODE " || { fail "$case_name: no mode question"; return 1; }
+  keys "$4"
+  wait_for_at 25 1 "$dir_prompt" || { fail "$case_name: the editor does not return"; return 1; }
+}
+
+# A directory with LF line ends (any Linux editor's) loads entry by entry and tunes; the save
+# after an edit writes CR LF, and keeps no copy, as everything was read.
+case_dir_lf() {
+  local dir=$work/dir_lf
+  printf '3\nLF ONE,7030,CW\nLF TWO,14074,USB\nLF THREE,3573,USB\n' | dir_folder dir_lf
+  to_main dir_lf || return
+  at_directory || return
+  wait_for_at 3 1 " 1 LF ONE " || fail "LF file: entry 1 is not 'LF ONE': $(row 3)"
+  wait_for_at 4 1 " 2 LF TWO " || fail "LF file: entry 2 is not 'LF TWO': $(row 4)"
+  wait_for_at 5 1 " 3 LF THREE " || fail "LF file: entry 3 is not 'LF THREE': $(row 5)"
+  type_line 2
+  wait_state dir_lf "vfo A 14074000 " || fail "LF file: entry 2 does not tune 14074 kHz"
+  add_entry 4 "CR LF" 7040 c || return
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || { fail "LF file: no main screen after Q"; return; }
+  cmp "$dir/ORVEX.DIR" <(printf ' 4 \r\nLF ONE,7030,CW\r\nLF TWO,14074,USB\r\nLF THREE,3573,USB\r\nCR LF,7040,CW\r\n') ||
+    fail "LF file: the save is not the four entries with CR LF"
+  [ ! -e "$dir/ORVEX.DIR.bak" ] || fail "LF file: a copy was kept though the whole file was read"
+  end_run "$dir" dir_lf
+}
+
+# A quoted name goes back in quotes; the line after the count-th entry, which the save drops, is
+# kept in ORVEX.DIR.bak, and row 25 says so.
+case_dir_unread() {
+  local dir=$work/dir_unread
+  printf ' 2 \r\n"SMITH, JOHN",7040,CW\r\nB,3950,LSB\r\nAFTER THE COUNT,1830,AM\r\n' |
+    dir_folder dir_unread
+  to_main dir_unread || return
+  at_directory || return
+  add_entry 3 NEW 1840 l || return
+  type_line Q
+  wait_for_at 25 1 "THE OLD ORVEX.DIR IS KEPT AS ORVEX.DIR.bak" ||
+    fail "unread lines: row 25 does not say the old file is kept: $(row 25)"
+  wait_for_at 25 1 " VFO FREQ->" || { fail "unread lines: no main screen after Q"; return; }
+  cmp "$dir/ORVEX.DIR" <(printf ' 3 \r\n"SMITH, JOHN",7040,CW\r\nB,3950,LSB\r\nNEW,1840,LSB\r\n') ||
+    fail "unread lines: the save is not the three entries, the name in quotes"
+  cmp "$dir/ORVEX.DIR.bak" "$work/dir_unread.old" || fail "unread lines: ORVEX.DIR.bak is not the old file"
+  at_directory || return
+  type_line 1
+  wait_state dir_unread "vfo A 7040000 " || fail "unread lines: entry 1 does not tune 7040 kHz after the save"
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "unread lines: no main screen after the second Q"
+  end_run "$dir" dir_unread
+}
+
+# An ESC typed straight after the Enter of B's last question halts the run before entry 1: the
+# only frame sent is the select of channel 1.
+case_esc_ahead() {
+  fresh esc_ahead
+  to_main esc_ahead || return
+  at_directory || return
+  type_line B
+  wait_for_at 25 1 "BEGINNING SELECTION # TO LOAD? " || { fail "ESC ahead: B asks no beginning"; return; }
+  type_line 1
+  wait_for_at 25 1 "ENDING SELECTION # TO LOAD? " || { fail "ESC ahead: no ending question"; return; }
+  type_line 3
+  wait_for_at 25 1 "MEMORY # TO BEGIN LOADING? " || { fail "ESC ahead: no channel question"; return; }
+  tmx send-keys -t esc_ahead -l 5
+  keys Enter Escape
+  wait_frames esc_ahead "FE FE 28 02 08 01 FD" 1 || fail "ESC ahead: no select of channel 1"
+  wait_for_at 25 1 "$dir_prompt" || fail "ESC ahead: no directory prompt after the halt"
+  [ "$(frames_heard esc_ahead "FE FE 28 02 08 05 FD")" = 0 ] || fail "ESC ahead: channel 5 was selected"
+  [ "$(frames_heard esc_ahead "FE FE 28 02 09 FD")" = 0 ] || fail "ESC ahead: an entry was written"
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "ESC ahead: no main screen after Q"
+  end_run "$work/esc_ahead" esc_ahead
+}
+
+# ESC at a question of E or L leaves it: nothing saved, nothing sent.
+case_esc_leaves() {
+  local dir=$work/esc_leaves
+  fresh esc_leaves
+  cp "$dir/ORVEX.DIR" "$work/esc_leaves.old"
+  to_main esc_leaves || return
+  at_directory || return
+  type_line E
+  wait_for_at 25 1 "DIRECTORY #? " || { fail "ESC leaves: E shows no entry prompt"; return; }
+  type_line 17
+  wait_for_at 25 1 "NAME OF ENTRY? " || { fail "ESC leaves: no name question"; return; }
+  tmx send-keys -t esc_leaves -l "HALF A NAME"
+  keys Escape
+  wait_for_at 25 1 "$dir_prompt" || { fail "ESC leaves: ESC does not leave E"; return; }
+  type_line L
+  wait_for_at 25 1 "ENTER DIRECTORY SELECTION #? " || { fail "ESC leaves: L asks no entry"; return; }
+  type_line 1
+  wait_for_at 25 1 "MEMORY TO LOAD? " || { fail "ESC leaves: no channel question"; return; }
+  keys Escape
+  wait_for_at 25 1 "$dir_prompt" || { fail "ESC leaves: ESC does not leave L"; return; }
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "ESC leaves: no main screen after Q"
+  cmp -s "$dir/ORVEX.DIR" "$work/esc_leaves.old" || fail "ESC leaves: ORVEX.DIR changed"
+  [ "$(grep -cE ' 28 02 0[5689] ' "$dir/frames.log")" = 0 ] || fail "ESC leaves: frames were sent to the radio"
+  end_run "$dir" esc_leaves
+}
+
+# A scan delay of 1e-9 seconds (hand-edited) still stops on X.
+case_scan_tiny() {
+  local dir=$work/scan_tiny
+  fresh scan_tiny
+  printf ' 1 , 2 , 1 , 1 , 1E-09 \r\n' >"$dir/ORVEX.PIF"
+  to_main scan_tiny || return
+  at_directory || return
+  type_line S
+  wait_for "[SPACE]-START/STOP;  X-EXIT" || { fail "tiny delay: S shows no scan"; return; }
+  sleep 0.5
+  keys X
+  wait_for_at 25 1 "$dir_prompt" || { fail "tiny delay: X does not stop the scan"; return; }
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "tiny delay: no main screen after Q"
+  end_run "$dir" scan_tiny
+}
+
+# A 17 MB ORVEX.DIR is refused before the title screen, with a message naming it.
+case_dir_huge() {
+  local dir=$work/dir_huge
+  fresh dir_huge
+  truncate -s 17M "$dir/ORVEX.DIR"
+  start_program dir_huge "$dir"
+  check_ended 1 "$dir"
+  grep -q "ORVEX.DIR.*16 MB" "$dir/err.txt" || fail "huge file: the message does not name it: $(cat "$dir/err.txt")"
+}
+
 # The short selection runs in the ordinary test run; the rest with FAULTS_LONG=1.
 run_case silent short
 run_case late long
@@ -611,6 +763,12 @@ run_case pif_limit long
 run_case dir_busy long
 run_case pif_busy long
 run_case save_kills long
+run_case dir_lf short
+run_case dir_unread long
+run_case esc_ahead short
+run_case esc_leaves long
+run_case scan_tiny long
+run_case dir_huge long
 for sig in INT TERM HUP QUIT; do
   for screen in $screens; do
     case "$sig $screen" in

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,8 @@ const Case kCases[] = {
     {"ThrowsWithControlCharacters",
      []() -> RunOutcome { throw std::runtime_error("bad \x1b[2J name"); },
      testing::ExitedWithCode(1), "^\\[body left\\]orvex: bad \\\\e\\[2J name\n$"},
+    {"RunsOutOfMemory", []() -> RunOutcome { throw std::bad_alloc(); }, testing::ExitedWithCode(1),
+     "^\\[body left\\]orvex: out of memory\n$"},
     {"ThrowsSomethingElse", []() -> RunOutcome { throw 42; }, testing::ExitedWithCode(1),
      "^\\[body left\\]orvex: [^\n]+\n$"},
     {"AskedToEnd", []() -> RunOutcome { throw TerminationRequested(SIGTERM); },

@@ -54,6 +54,7 @@ class TerminalScreen : public KeySource, public WakeSource {
   // While the terminal is too small for the screen, keys are read and dropped with a bell.
   void dropKeysWhileTooSmall();
   void pumpInput();
+  void settleEscape();
   void layout();
   void drawMargin();
   void drawCell(int index);
