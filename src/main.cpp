@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/port_setting_note.h"
 #include "app/program.h"
 #include "app/shipped_files.h"
 #include "platform/escaped_text.h"
@@ -56,9 +57,11 @@ int main(int argc, char** argv) {
       int status = program.run();
       return orvex::RunOutcome{status, program.exitMessage};
     } catch (const orvex::PlatformError& error) {
-      // A shipped file missing at the first start: say where the installed copies are.
-      std::string note =
-          orvex::shippedFilesNote(error, program.services.recovery.installed(), ORVEX_SHARE_DIR);
+      // A shipped file missing at the first start: say where the installed copies are; the
+      // controller port missing: which setting names it and how to get past it.
+      const bool installed = program.services.recovery.installed();
+      std::string note = orvex::shippedFilesNote(error, installed, ORVEX_SHARE_DIR);
+      if (note.empty()) note = orvex::portSettingNote(error, installed, program.services.settings);
       if (note.empty()) throw;
       return orvex::RunOutcome{1, error.what(), note};
     }

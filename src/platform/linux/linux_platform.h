@@ -19,8 +19,8 @@ namespace orvex {
 
 class LinuxPlatform {
  public:
-  // Takes over the terminal (std::runtime_error when there is none) and decides which devices
-  // the serial ports stand for.
+  // Takes over the terminal (std::runtime_error when there is none) and notes which serial
+  // ports the current folder links.
   explicit LinuxPlatform(TermiosPortConfig portConfig = {});
   ~LinuxPlatform();
   LinuxPlatform(const LinuxPlatform&) = delete;
