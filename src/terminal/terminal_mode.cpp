@@ -123,6 +123,7 @@ void terminalMode(Services& services, CivLink& civ) {
           eventPort, [&services, afterReturn] { terminalReceiveHandler(services, *afterReturn); });
       devices.receiveOn(eventPort);
       SignalKeysAsBytes signalKeys(console);
+      ShownCursor cursor(console);  // where the next character goes, while the line is busy too
       KeyFeed keys(services);
       for (std::string key = keys.next(); key != std::string(1, kEscape); key = keys.next()) {
         show(console, key);

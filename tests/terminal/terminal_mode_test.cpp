@@ -402,6 +402,9 @@ TEST_F(TerminalFixture, WhileAPasteGoesOutTheFarEndIsShown) {
     for (char c : s.row(r))
       if (c != 'p' && c != ' ') window.push_back(c);
   EXPECT_EQ(window, "FAR") << "shown between the keys as it came";
+  const CursorPlace cursor = s.console.video().cursor();
+  EXPECT_TRUE(cursor.shown) << "the cursor stays on view while the line is busy";
+  EXPECT_EQ(cursor.row, s.console.row());
   EXPECT_LE(sentBytes(s.com2()).size(), 1.2 * 120 + 62);
   s.sleeper.endAt(kNoDeadline);
   s.run();
