@@ -64,6 +64,8 @@ class SerialPortTable {
  public:
   virtual ~SerialPortTable() = default;
   virtual std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) = 0;
+  // The device port `port` stands for, as a report names it; "" when the table has none to name.
+  virtual std::string deviceName(int) const { return {}; }
 };
 
 // A byte's time on the program's line: 1200 baud, start bit, eight data bits, stop bit.

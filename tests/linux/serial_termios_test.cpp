@@ -142,6 +142,22 @@ TEST_F(SerialTermios, DefaultTableLooksInTheCurrentFolder) {
   EXPECT_EQ(fs::canonical(folder_ + "/" + path), fs::canonical(pty_.slavePath()));
 }
 
+// What a port stands for, as a report names it: a link with the device it leads to, a fallback
+// device as it is, nothing for a port with no device.
+TEST_F(SerialTermios, DeviceNameSaysWhatThePortOpens) {
+  TermiosPortConfig config = this->config();
+  config.fallback2 = pty_.slavePath();
+  bool uart = true;
+  config.hasUart = [&](const std::string&) { return uart; };
+  TermiosPortTable table(clock_, config);
+  EXPECT_EQ(table.deviceName(1),
+            folder_ + "/COM1 (" + fs::canonical(pty_.slavePath()).string() + ")");
+  EXPECT_EQ(table.deviceName(2), pty_.slavePath());
+  uart = false;
+  EXPECT_EQ(table.deviceName(2), "");
+  EXPECT_EQ(table.deviceName(3), "");
+}
+
 TEST_F(SerialTermios, OpenFailuresNameThePortAndTheCause) {
   struct Case {
     const char* what;

@@ -389,6 +389,17 @@ std::string TermiosPortTable::devicePath(int port) const {
   throw PlatformError(errnum::DeviceUnavailable, name + " (" + local + " is not there)");
 }
 
+std::string TermiosPortTable::deviceName(int port) const {
+  std::string path;
+  try {
+    path = devicePath(port);
+  } catch (const PlatformError&) {
+    return {};
+  }
+  const std::string leadsTo = describe(path);
+  return leadsTo == path ? path : path + " (" + leadsTo + ")";
+}
+
 std::unique_ptr<SerialDevice> TermiosPortTable::openPort(int port, ReceiveBuffer& buffer) {
   std::string path = devicePath(port);
   ModemLines& lines = config_.modemLines ? *config_.modemLines : realLines_;

@@ -122,6 +122,8 @@ class TermiosPortTable : public SerialPortTable {
   // fallback, only if the folder had no COMn at the start and a UART is behind it; else error 68
   // naming folder/COMn.
   std::string devicePath(int port) const;
+  // That file, and where it leads when it is a link ("./COM1 (/dev/ttyUSB0)"); "" for none.
+  std::string deviceName(int port) const override;
 
  private:
   std::string localPath(int port) const;
