@@ -9,6 +9,7 @@
 #include "linkcheck/bus_monitor.h"
 #include "linkcheck/link_check.h"
 #include "linkcheck/usage.h"
+#include "platform/escaped_text.h"
 #include "platform/linux/process_exit.h"
 #include "platform/version.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   try {
     arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const ArgumentError& e) {
-    std::cerr << "orvex-linkcheck: " << e.what() << "\n" << kUsage;
+    std::cerr << "orvex-linkcheck: " << orvex::escapedControls(e.what()) << "\n" << kUsage;
     return 2;
   }
   if (arguments.help) {
@@ -29,10 +30,13 @@ int main(int argc, char** argv) {
     std::cout << "orvex-linkcheck " << orvex::programVersion() << "\n";
     return 0;
   }
-  auto out = [](const std::string& line) { std::cout << line << std::endl; };
+  // Names of devices and files are the operator's: their control characters are shown escaped.
+  auto out = [](const std::string& line) {
+    std::cout << orvex::escapedControls(line) << std::endl;
+  };
   if (!arguments.decodeFile.empty())
     return runDecode(arguments.decodeFile, out, [](const std::string& line) {
-      std::cerr << "orvex-linkcheck: " << line << "\n";
+      std::cerr << "orvex-linkcheck: " << orvex::escapedControls(line) << "\n";
     });
   return orvex::runToExit("orvex-linkcheck", [&] {
     return orvex::RunOutcome{
