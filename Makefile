@@ -34,6 +34,17 @@ demo: build
 bench: build
 	bash bench/bench.sh $(BUILD)
 
+# The Debian package orvex_VERSION_ARCH.deb, from a build that installs in /usr (the programs
+# compiled as the tested build compiles them, stripped by the packaging).
+PKG_BUILD ?= build-package
+.PHONY: package
+package:
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DORVEX_PACKAGE=ON $(CMAKE_FLAGS)
+	cmake --build $(PKG_BUILD) --target orvex orvex-radio orvex-directory orvex-linkcheck shipped_data package_docs
+	cd $(PKG_BUILD) && cpack -G DEB
+	cp $(PKG_BUILD)/orvex_*.deb .
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

@@ -56,6 +56,13 @@ echo "timing the program (about $((idle + scan + 60)) s)..." >&2
 "$build/bench/program_timing" "$dir" "$build/orvex" "$dir/RADIO" "$idle" "$scan" >"$work/program.txt" ||
   { echo "program_timing failed" >&2; cat "$work/program.txt" >&2; exit 2; }
 figure() { awk -v k="$1" '$1 == k {print $2}' "$work/program.txt"; }
+# The same once more with the trace on, written into the folder.
+echo "timing the program again with --trace..." >&2
+"$build/bench/program_timing" "$dir" "$build/orvex" "$dir/RADIO" "$idle" "$scan" \
+  --trace "$dir/bench-trace.txt" >"$work/traced.txt" ||
+  { echo "program_timing --trace failed" >&2; cat "$work/traced.txt" >&2; exit 2; }
+traced() { awk -v k="$1" '$1 == k {print $2}' "$work/traced.txt"; }
+trace_lines=$(wc -l <"$dir/bench-trace.txt")
 
 # rigctl reading the frequency and the mode, a whole process each time, on a radio of its own.
 rig=none
@@ -119,4 +126,17 @@ row "500-entry save (bytes + replace), ms" "$(dirio saveDirectory)" "<= 5" "x <=
 row "orvex-directory import, 10 000 CHIRP rows, ms" "$(dirtool importTenThousandChirpRows)" "<= 20" "x <= 20"
 row "orvex-directory export, 500 entries, ms" "$(dirtool exportFullDirectory)" "<= 20" "x <= 20"
 row "scan of 500 entries at 0.5 s, CPU % of a core" "$(figure scan_cpu_percent)" "<= 1" "x <= 1"
+# With --trace the same figures within 10 % of the above, or within what a figure this small
+# varies by from run to run anyway (0.01 % of a core, 0.1 wakeups a second, 0.2 ms).
+within() { # NAME SLACK
+  local plain traced_figure
+  plain=$(figure "$1")
+  traced_figure=$(traced "$1")
+  row "  with --trace ($trace_lines lines): $1" "$traced_figure" "$plain +- 10 % or $2" \
+    "x - $plain <= ($plain * 0.1 > $2 ? $plain * 0.1 : $2) && $plain - x <= ($plain * 0.1 > $2 ? $plain * 0.1 : $2)"
+}
+within idle_cpu_percent 0.01
+within idle_wakeups_per_s 0.1
+within frequency_frame_ms 0.2
+within status_request_s 0.01
 [ "$misses" -eq 0 ] || { echo "$misses figure(s) miss their goal"; exit 1; }

@@ -4,7 +4,7 @@
 // through start-up, an idle spell on the main screen, frequency entries, status requests, a scan
 // and a block load, and prints one "name value" line per figure.
 //
-//   program_timing FOLDER PROGRAM RADIO_LINK [idle-seconds] [scan-seconds]
+//   program_timing FOLDER PROGRAM RADIO_LINK [idle-seconds] [scan-seconds] [program options...]
 //
 // FOLDER holds the program's files (its COM1 is made here); RADIO_LINK is the simulated radio's
 // port. The directory in FOLDER must hold at least 26 entries.
@@ -154,6 +154,10 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1], program = argv[2], radioLink = argv[3];
   const double idleSeconds = argc > 4 ? std::atof(argv[4]) : 60;
   const double scanSeconds = argc > 5 ? std::atof(argv[5]) : 30;
+  // The program's own options, as its command line takes them (--trace FILE).
+  std::vector<char*> programArgs{argv[2]};
+  for (int i = 6; i < argc; ++i) programArgs.push_back(argv[i]);
+  programArgs.push_back(nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   orvex::PseudoTerminal line;
@@ -187,7 +191,7 @@ int main(int argc, char** argv) {
       if (chdir(folder.c_str()) != 0) _exit(99);
       setenv("TERM", "xterm-256color", 1);
       setenv("LC_ALL", "C.UTF-8", 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      execv(program.c_str(), programArgs.data());
       _exit(98);
     }
     const bool titled =

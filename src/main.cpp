@@ -16,6 +16,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_exit.h"
 #include "platform/linux/station_lock.h"
+#include "platform/linux/trace_file.h"
 #include "platform/version.h"
 
 // The shipped files' folder as installed: relative to the installation (beside bin/), and where
@@ -43,10 +44,22 @@ int main(int argc, char** argv) {
       return 2;
     case orvex::CommandLine::Action::Run: break;
   }
+  // The trace file is opened before anything else, so a name that cannot be written is said at
+  // once; later failures only stop the tracing, reported after the run.
+  std::optional<orvex::TraceFile> traceFile;
+  if (!line.traceFile.empty()) {
+    try {
+      traceFile.emplace(line.traceFile);
+    } catch (const std::runtime_error& e) {
+      std::cerr << "orvex: cannot write the trace to " << e.what() << "\n";
+      return 2;
+    }
+  }
+  std::string traceFailure;
   // The terminal, the serial port and the poll point live inside the body, so every way out of
   // it (the operator's exit, a failure, a termination signal) gives the terminal back before
   // anything is printed.
-  return orvex::runToExit("orvex", [] {
+  int status = orvex::runToExit("orvex", [&] {
     // One program at a time in the station folder, for the whole run: a second one would
     // overwrite the first one's saves, or be overwritten by them.
     std::optional<orvex::StationLock> folderLock;
@@ -57,6 +70,27 @@ int main(int argc, char** argv) {
                                "end that one first, or run this one in another folder"};
     }
     orvex::LinuxPlatform linux;
+    // Whichever way the body is left, the trace's last lines are written after the program has
+    // closed what it holds open.
+    struct TraceEnd {
+      TraceEnd(orvex::Trace& t, std::string& f) : trace(t), failure(f) {}
+      TraceEnd(const TraceEnd&) = delete;
+      TraceEnd& operator=(const TraceEnd&) = delete;
+      orvex::Trace& trace;
+      std::string& failure;
+      ~TraceEnd() {
+        trace.note("trace", "ends");
+        trace.finish();
+        failure = trace.failure();
+      }
+    };
+    std::optional<TraceEnd> traceEnd;
+    if (traceFile) {
+      orvex::Trace& trace = linux.pollPoint.trace();
+      trace.start(*traceFile);
+      trace.note("trace", "orvex " + std::string(orvex::programVersion()) + " begins");
+      traceEnd.emplace(trace, traceFailure);
+    }
     orvex::Platform platform = linux.platform();
     orvex::Program program(platform);
     try {
@@ -73,4 +107,6 @@ int main(int argc, char** argv) {
       return orvex::RunOutcome{1, error.what(), note};
     }
   });
+  if (!traceFailure.empty()) std::cerr << "orvex: " << traceFailure << "\n";
+  return status;
 }

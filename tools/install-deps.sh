@@ -4,6 +4,7 @@
 # Used by `make demo`, `make test` (and `make build`) and by .ci/run.
 #   install-deps.sh          the build and every test
 #   install-deps.sh fuzz     clang with libFuzzer for the fuzz targets
+#   install-deps.sh package  CPack's Debian tools (dpkg-shlibdeps) and lintian for `make package`
 set -euo pipefail
 
 case ${1:-test} in
@@ -14,8 +15,9 @@ case ${1:-test} in
     packages+=(tmux libhamlib-utils python3 man-db groff-base)
     ;;
   fuzz) packages=(clang libclang-rt-14-dev) ;;
+  package) packages=(dpkg-dev lintian) ;;
   *)
-    echo "usage: install-deps.sh [test|fuzz]" >&2
+    echo "usage: install-deps.sh [test|fuzz|package]" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 #pragma once
 // The few options orvex takes. Everything the program does is set in ORVEX.PIF; the command line
-// only asks for help or the version, and a wrong option is refused before the terminal is taken.
+// only asks for help, the version or a trace of the bus, and a wrong option is refused before the
+// terminal is taken.
 
 #include <string>
 #include <string_view>
@@ -11,7 +12,8 @@ namespace orvex {
 struct CommandLine {
   enum class Action { Run, Help, Version, Refuse };
   Action action = Action::Run;
-  std::string refusal;  // for Refuse: what was wrong, for standard error
+  std::string refusal;    // for Refuse: what was wrong, for standard error
+  std::string traceFile;  // --trace FILE: every event on the bus appended to FILE; "" for none
 };
 
 // The text of --help, on standard output.

@@ -12,6 +12,7 @@
 namespace orvex {
 
 Program::Program(Platform& platform) : services(platform), civ(services) {
+  services.pollPoint.trace().setReader(&traceReader_);
   setCommand('R', [this] { civ.requestStatus(); });
   setCommand('E', [this] { confirmExit(); });
   // Front-panel commands (panel/).
@@ -36,6 +37,8 @@ Program::Program(Platform& platform) : services(platform), civ(services) {
 void Program::setCommand(char key, std::function<void()> command) {
   commands_.at(kCommandKeys.find(key)) = std::move(command);
 }
+
+Program::~Program() { services.pollPoint.trace().setReader(nullptr); }
 
 int Program::run() {
   try {

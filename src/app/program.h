@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "civ/bus_trace.h"
 #include "civ/civ_link.h"
 #include "core/services.h"
 #include "directory/station_directory.h"
@@ -18,6 +19,9 @@ inline constexpr std::string_view kCommandKeys = "FMSUDWLRTOEVBI#&";
 class Program {
  public:
   explicit Program(Platform& platform);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
   // The whole run: start-up, then the main loop until the operator leaves. Returns the exit
   // status; a failure before the error recovery is installed throws PlatformError.
@@ -41,6 +45,7 @@ class Program {
   double nextClockChange();
 
   std::array<std::function<void()>, kCommandKeys.size()> commands_{};
+  CivTraceReader traceReader_;  // the trace reads the channel's bytes as CI-V frames
 };
 
 }  // namespace orvex

@@ -44,6 +44,7 @@ void CivLink::waitSeconds(double seconds) {
 void CivLink::requestStatus() {
   if (services_.status.statusCheckingDisabled) return;
   Services::InStatusRequest inRequest(services_);
+  Trace::Span traced(services_.pollPoint.trace(), "status", "request");
   // A device I/O error inside the request starts it again from its first step. When it keeps
   // coming back the operator is asked, and can leave the program, before each further try.
   for (int failures = 0;; ++failures) {

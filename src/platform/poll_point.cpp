@@ -28,6 +28,7 @@ void PollPoint::wait(double deadline, WaitFor what, Events events) {
   // A handler that ran may have used up the caller's wait: let the caller look again first.
   if (events == Events::Serve && serveEvents()) return;
   if (clock_.now() >= deadline) return;
+  trace_.flush(what == WaitFor::Key);
   sleeper_.sleep(sources_, deadline, what == WaitFor::Key);
   if (events == Events::Serve) serveEvents();
 }

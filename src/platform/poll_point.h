@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/trace.h"
 
 namespace orvex {
 
@@ -48,7 +49,7 @@ enum class WaitFor { Key, Time };
 
 class PollPoint {
  public:
-  PollPoint(Clock& clock, Sleeper& sleeper) : clock_(clock), sleeper_(sleeper) {}
+  PollPoint(Clock& clock, Sleeper& sleeper) : clock_(clock), sleeper_(sleeper), trace_(clock) {}
 
   void addSource(WakeSource& source);
   void removeSource(WakeSource& source);
@@ -64,10 +65,13 @@ class PollPoint {
   void defer(std::function<void()> work) { deferred_.push_back(std::move(work)); }
 
   Clock& clock() { return clock_; }
+  // The trace of the run, written here before every sleep.
+  Trace& trace() { return trace_; }
 
  private:
   Clock& clock_;
   Sleeper& sleeper_;
+  Trace trace_;
   std::vector<WakeSource*> sources_;
   std::function<bool()> eventServer_;
   std::vector<std::function<void()>> deferred_;

@@ -20,6 +20,7 @@ void ReceiveBuffer::arrive(std::string_view bytes) {
     bytes_.push_back({c, false});
   }
   if (!bytes.empty()) arrived_ = true;
+  if (trace_ && !bytes.empty()) trace_->received(bytes);
 }
 
 void ReceiveBuffer::arriveWithFault(char byte) {
@@ -29,6 +30,7 @@ void ReceiveBuffer::arriveWithFault(char byte) {
     bytes_.push_back({byte, true});
   }
   arrived_ = true;
+  if (trace_) trace_->received(std::string_view(&byte, 1));
 }
 
 std::string ReceiveBuffer::take(int n) {
@@ -145,6 +147,7 @@ SerialOptions parseDeviceText(std::string_view deviceText) {
 SerialChannel::SerialChannel(SerialPortTable& ports, PollPoint& pollPoint)
     : ports_(ports), pollPoint_(pollPoint) {
   pollPoint_.setEventServer([this] { return serveEvents(); });
+  buffer_.traceTo(&pollPoint_.trace());
 }
 
 SerialChannel::~SerialChannel() {
@@ -163,6 +166,10 @@ void SerialChannel::open(std::string_view deviceText, int recordLength) {
   device_ = ports_.openPort(options.port, buffer_);
   port_ = options.port;
   pollPoint_.addSource(*device_);
+  if (Trace& trace = pollPoint_.trace(); trace.on()) {
+    std::string name = device_->deviceName();
+    trace.portOpened("COM" + std::to_string(port_) + (name.empty() ? "" : " on " + name));
+  }
 }
 
 void SerialChannel::close() {
@@ -173,6 +180,7 @@ void SerialChannel::close() {
     pollPoint_.wait(gone, WaitFor::Time, Events::Hold);
   std::unique_ptr<SerialDevice> device = std::move(device_);
   pollPoint_.removeSource(*device);
+  pollPoint_.trace().portClosed("COM" + std::to_string(port_));
   port_ = 0;
   buffer_.clear();
   device->close();
@@ -196,6 +204,7 @@ void SerialChannel::write(std::string_view bytes) {
   for (double gone = device.writtenBytesGoneAt(); gone - clock.now() > room + 1e-9;)
     pollPoint_.wait(gone - room, WaitFor::Time, Events::Hold);
   liveDevice().write(bytes);
+  pollPoint_.trace().sent(bytes);
 }
 
 double SerialChannel::queuedSeconds() {

@@ -21,8 +21,10 @@ class ReceiveBuffer {
   explicit ReceiveBuffer(std::size_t capacity = 4096) : capacity_(capacity) {}
 
   void arrive(std::string_view bytes);
-  void arriveWithFault(char byte);   // framing error, overrun or break on this byte
-  void lineLost() { lost_ = true; }  // the device went away
+  void arriveWithFault(char byte);  // framing error, overrun or break on this byte
+  void lineLost() { lost_ = true; }
+  // Every byte that arrives is traced here as well.
+  void traceTo(Trace* trace) { trace_ = trace; }  // the device went away
   bool lost() const { return lost_; }
 
   int waiting() const { return static_cast<int>(bytes_.size()); }
@@ -43,6 +45,7 @@ class ReceiveBuffer {
   bool overflowed_ = false;
   bool arrived_ = false;
   bool lost_ = false;
+  Trace* trace_ = nullptr;
 };
 
 // One opened port. service() (at the poll point) and pump() move arrived bytes into the buffer.
@@ -57,6 +60,8 @@ class SerialDevice : public WakeSource {
   // When the bytes written so far will have left the line, for a device whose close cannot
   // wait by itself (monotonic seconds; 0 when close() does its own waiting).
   virtual double writtenBytesGoneAt() const { return 0; }
+  // What the port was opened on, for the trace ("./COM1 (/dev/ttyUSB0)"); "" when nothing to say.
+  virtual std::string deviceName() const { return {}; }
 };
 
 // Resolves a port number to a device and opens it (raises 68 when there is none).

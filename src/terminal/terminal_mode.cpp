@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,24 @@ class SignalKeysAsBytes {
 
  private:
   Console& console_;
+};
+
+// Terminal mode's start and end in the trace, and its bytes as bytes in between.
+class TracedAsBytes {
+ public:
+  TracedAsBytes(Trace& trace, const std::string& port) : trace_(trace) {
+    trace_.note("terminal", "terminal mode on " + port + " begins");
+    trace_.bytesAsBytes("terminal");
+  }
+  ~TracedAsBytes() {
+    trace_.bytesAsFrames();
+    trace_.note("terminal", "terminal mode ends");
+  }
+  TracedAsBytes(const TracedAsBytes&) = delete;
+  TracedAsBytes& operator=(const TracedAsBytes&) = delete;
+
+ private:
+  Trace& trace_;
 };
 
 }  // namespace
@@ -108,6 +127,9 @@ void terminalMode(Services& services, CivLink& civ) {
     const float terminalPort = services.settings.terminalPort;
     const int eventPort = static_cast<int>(roundHalfEven(terminalPort));
 
+    // The far end's bytes are no frames: they are traced as they are while the mode runs.
+    std::optional<TracedAsBytes> traced(std::in_place, services.pollPoint.trace(),
+                                        portDeviceText(terminalPort).substr(0, 4));
     try {
       // At an error prompt of the terminal port, ESC leaves the mode.
       ErrorRecovery::EscapeLeaves escapeLeaves(services.recovery);
@@ -139,6 +161,7 @@ void terminalMode(Services& services, CivLink& civ) {
     // However the mode ended, every later frame goes to the radio.
     console.clearWindow();
     devices.receiveOff(eventPort);
+    traced.reset();
     if (services.status.statusCheckingDisabled) {
       devices.closePort();
       civ.openControllerPort();

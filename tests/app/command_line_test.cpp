@@ -11,6 +11,7 @@ struct Case {
   std::vector<std::string> args;
   Action action;
   std::string refusal;
+  std::string traceFile = "";
 };
 
 TEST(CommandLine, TakesHelpAndVersionAndRefusesTheRest) {
@@ -26,12 +27,19 @@ TEST(CommandLine, TakesHelpAndVersionAndRefusesTheRest) {
       {{"COM1"}, Action::Refuse, "unexpected argument COM1"},
       // The settings come from ORVEX.PIF only: no word of the command line is one.
       {{"--version", ""}, Action::Refuse, "unexpected argument "},
+      {{"--trace", "bus.txt"}, Action::Run, "", "bus.txt"},
+      {{"--trace=bus.txt", "--version"}, Action::Version, "", "bus.txt"},
+      // The word after --trace is its file, even one that looks like an option.
+      {{"--trace", "--help"}, Action::Run, "", "--help"},
+      {{"--trace"}, Action::Refuse, "--trace needs a file name"},
+      {{"--trace="}, Action::Refuse, "--trace needs a file name"},
   };
   for (const Case& c : cases) {
     CommandLine line = parseCommandLine(c.args);
     std::string shown = c.args.empty() ? "(none)" : c.args.front();
     EXPECT_EQ(line.action, c.action) << shown;
     EXPECT_EQ(line.refusal, c.refusal) << shown;
+    EXPECT_EQ(line.traceFile, c.traceFile) << shown;
   }
 }
 

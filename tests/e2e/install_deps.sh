@@ -69,7 +69,8 @@ run_case "stale lists" "" 0 stale "$without_some" 0 \
 run_case "fuzz for root" fuzz 0 fresh "$everything libclang-rt-14-dev" 0 "install -y clang/" ""
 run_case "fuzz for a user" fuzz 1000 fresh "$everything" 1 "" \
   "  sudo apt-get install -y clang libclang-rt-14-dev"
-run_case "bad argument" bogus 0 fresh "$everything" 2 "" "usage: install-deps.sh [test|fuzz]"
+run_case "package tools for root" package 0 fresh "$everything dpkg-dev" 0 "install -y lintian/" ""
+run_case "bad argument" bogus 0 fresh "$everything" 2 "" "usage: install-deps.sh [test|fuzz|package]"
 
 if [ "$failures" -ne 0 ]; then
   echo "install_deps: $failures failure(s)"

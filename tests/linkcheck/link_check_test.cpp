@@ -22,6 +22,15 @@ TEST(Arguments, APortANameOrHelp) {
   EXPECT_EQ(parseArguments({"./COM1"}).port, "./COM1");
   EXPECT_TRUE(parseArguments({"--help"}).help);
   EXPECT_TRUE(parseArguments({"-h"}).help);
+  Arguments monitor = parseArguments({"--monitor", "COM2"});
+  EXPECT_TRUE(monitor.monitor);
+  EXPECT_EQ(monitor.port, "COM2");
+  EXPECT_EQ(parseArguments({"--decode", "bus.txt"}).decodeFile, "bus.txt");
+  EXPECT_EQ(parseArguments({"--decode=radio-frames.log"}).decodeFile, "radio-frames.log");
+  for (const Args& refused : {Args{"--decode"}, Args{"--decode="}, Args{"--decode", "a", "COM1"},
+                              Args{"--monitor", "--decode", "a"}}) {
+    EXPECT_THROW(parseArguments(refused), ArgumentError) << refused.back();
+  }
   for (const Args& refused : {Args{"COM3"}, Args{"COM0"}, Args{"ttyUSB0"}, Args{""},
                               Args{"COM1", "COM2"}, Args{"--port"}, Args{"-v"}}) {
     EXPECT_THROW(parseArguments(refused), ArgumentError) << refused[0];

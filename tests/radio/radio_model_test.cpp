@@ -284,6 +284,22 @@ TEST(RadioModelOptions, JamCodesInPlaceOfEveryAnswer) {
   EXPECT_EQ(replies(feed(model, "FE FE 44 02 03 FD")), "");  // not for it
 }
 
+TEST(RadioModelOptions, ALockedDialRefusesFrequencyAndModeButTakesTheRest) {
+  RadioOptions options;
+  options.locked = true;
+  RadioModel model(options);
+  const Setting before = model.vfo(Vfo::A);
+  EXPECT_EQ(replies(feed(model, "FE FE 28 02 05 00 00 04 07 FD")), "FE FE 02 28 FA FD");
+  EXPECT_EQ(replies(feed(model, "FE FE 28 02 06 03 FD")), "FE FE 02 28 FA FD");
+  EXPECT_EQ(model.vfo(Vfo::A), before);
+  // Reads and the other commands go on as ever.
+  EXPECT_EQ(replies(feed(model, "FE FE 28 02 04 FD")), "FE FE 02 28 04 0" +
+                                                           std::to_string(before.mode) + " 0" +
+                                                           std::to_string(before.filter) + " FD");
+  EXPECT_EQ(replies(feed(model, "FE FE 28 02 07 01 FD")), "FE FE 02 28 FB FD");
+  EXPECT_EQ(model.activeVfo(), Vfo::B);
+}
+
 // What a UART at one rate makes of bytes sent at another: worked out bit by bit.
 TEST(Reclock, BytesAtAnotherRate) {
   struct Case {

@@ -101,6 +101,7 @@ TEST(SimOptions, WellFormedValuesUpToTheirLimits) {
       {{"--baud", "300"}, [](const SimOptions& o) { EXPECT_EQ(o.baud, 300); }},
       {{"--baud", "19200"}, [](const SimOptions& o) { EXPECT_EQ(o.baud, 19200); }},
       {{"--jam"}, [](const SimOptions& o) { EXPECT_TRUE(o.radio.jam); }},
+      {{"--locked"}, [](const SimOptions& o) { EXPECT_TRUE(o.radio.locked); }},
       {{"--second-controller", "0xEF"},
        [](const SimOptions& o) { EXPECT_EQ(o.secondController, 0xEF); }},
       {{"--address", "01", "--second-controller", "e0"},

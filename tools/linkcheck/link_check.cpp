@@ -64,8 +64,15 @@ const std::vector<std::uint8_t> likelyAddresses = {
 
 Arguments parseArguments(const std::vector<std::string>& args) {
   Arguments arguments;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--monitor") {
+      arguments.monitor = true;
+    } else if (arg == "--decode" || arg.rfind("--decode=", 0) == 0) {
+      std::string file = arg == "--decode" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(9);
+      if (file.empty()) throw ArgumentError("--decode needs a file");
+      arguments.decodeFile = file;
+    } else if (arg == "--help" || arg == "-h") {
       arguments.help = true;
     } else if (arg == "--version") {
       arguments.version = true;
@@ -81,6 +88,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
       arguments.port = comPort ? port : arg;
     }
   }
+  if (!arguments.decodeFile.empty() && (arguments.monitor || !arguments.port.empty()))
+    throw ArgumentError("--decode reads a file: no PORT and no --monitor with it");
   return arguments;
 }
 

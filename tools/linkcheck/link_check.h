@@ -21,13 +21,16 @@ struct Arguments {
   std::string port;  // "" when none was given
   bool help = false;
   bool version = false;
+  bool monitor = false;    // --monitor: listen only, until Ctrl+C
+  std::string decodeFile;  // --decode FILE: the summary of a recording
 };
 
 struct ArgumentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// [PORT], --help or --version. Raises ArgumentError with a message for the operator.
+// [PORT], --monitor [PORT], --decode FILE, --help or --version. Raises ArgumentError with a
+// message for the operator.
 Arguments parseArguments(const std::vector<std::string>& args);
 
 // The port to check: COM1 or COM2 as the port table finds them, or a device named outright.

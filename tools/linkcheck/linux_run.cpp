@@ -1,7 +1,13 @@
 // The check on this machine's serial ports: the program's own port table, clock and poll point,
 // with no screen taken over.
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 #include "core/settings.h"
+#include "linkcheck/bus_monitor.h"
 #include "linkcheck/link_check.h"
 #include "platform/error.h"
 #include "platform/linux/disk_files.h"
@@ -12,15 +18,63 @@
 
 namespace orvex::linkcheck {
 
-int runLinkCheck(const Arguments& arguments, const Output& out) {
-  installSignalHandlers();  // an interrupt unwinds, so the port is put back
+namespace {
+
+PortChoice portOf(const Arguments& arguments) {
   std::optional<std::string> settings;
   try {
     DiskFiles files;
     settings = files.readFile(kSettingsFile);
   } catch (const PlatformError&) {
   }
-  PortChoice port = choosePort(arguments, settings);
+  return choosePort(arguments, settings);
+}
+
+}  // namespace
+
+int runMonitor(const Arguments& arguments, const Output& out) {
+  installSignalHandlers();  // Ctrl+C unwinds to the summary, and the port is put back
+  PortChoice port = portOf(arguments);
+  LinuxClock clock;
+  PollSleeper sleeper(clock);
+  PollPoint pollPoint(clock, sleeper);
+  auto tables = [&](int baud) {
+    TermiosPortConfig config;
+    config.line.baud = baud;
+    config.device1 = port.path;
+    return std::make_unique<TermiosPortTable>(clock, std::move(config));
+  };
+  BusMonitor monitor(pollPoint, tables, port, out);
+  if (!monitor.open()) return 2;
+  try {
+    monitor.listen(kNoDeadline);
+  } catch (const TerminationRequested&) {
+    // The operator's Ctrl+C (or a termination signal): the summary of what was heard.
+  }
+  monitor.finish();
+  return 0;
+}
+
+int runDecode(const std::string& path, const Output& out, const Output& err) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    err(path + ": " + std::strerror(errno));
+    return 2;
+  }
+  Recording recording = readRecording(text.str());
+  BusSummary summary;
+  summary.add(recording);
+  out(path + ": " + std::to_string(recording.lines) + " lines, " +
+      std::to_string(recording.unreadable) + " not of a trace or a frame log");
+  for (const std::string& line : summary.lines(recording.traceLines > 0)) out(line);
+  return summary.frames() > 0 ? 0 : 1;
+}
+
+int runLinkCheck(const Arguments& arguments, const Output& out) {
+  installSignalHandlers();  // an interrupt unwinds, so the port is put back
+  PortChoice port = portOf(arguments);
   LinuxClock clock;
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);

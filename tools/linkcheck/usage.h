@@ -5,6 +5,8 @@ namespace orvex::linkcheck {
 
 inline constexpr const char kUsage[] =
     "usage: orvex-linkcheck [PORT]\n"
+    "       orvex-linkcheck --monitor [PORT]\n"
+    "       orvex-linkcheck --decode FILE\n"
     "       orvex-linkcheck --help | --version\n"
     "Checks the CI-V link between this PC and the radio as orvex uses it, one line per finding.\n"
     "PORT is COM1 or COM2 (./COM1 and ./COM2, else /dev/ttyS0 and /dev/ttyS1 when a UART is\n"
@@ -21,7 +23,14 @@ inline constexpr const char kUsage[] =
     "  rate      if no radio answers: 300, 600, 2400, 4800, 9600 and 19200 baud tried in turn\n"
     "  bus       jam codes (FC) from collisions, and a second controller on the bus\n"
     "Only read commands (03H frequency, 04H mode) are sent to the radio.\n"
+    "--monitor listens only and sends nothing: every frame on the bus as it passes, decoded,\n"
+    "from every address, until Ctrl+C; then a summary: frames per command, the radio's\n"
+    "answers and their times (median, slowest), no replies, refusals (FA), collisions (FC)\n"
+    "and fragments.\n"
+    "--decode FILE prints that summary for a trace of orvex --trace or the frame log of\n"
+    "orvex-radio --log.\n"
     "Exit status: 0 when the radio answers at 28H at 1200 baud with the echo present,\n"
-    "1 otherwise, 2 for a bad argument.\n";
+    "1 otherwise, 2 for a bad argument. --monitor: 0, 2 when the port cannot be opened.\n"
+    "--decode: 0, 1 when the file holds no frame, 2 when it cannot be read.\n";
 
 }  // namespace orvex::linkcheck

@@ -156,6 +156,11 @@ TermiosDevice::TermiosDevice(std::string portName, const std::string& path,
   speed_t speed = speedCode(line.baud);
   if (speed == B0) throw unavailable(std::to_string(line.baud) + " baud is not supported");
 
+  deviceName_ = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    if (path != real) deviceName_ += std::string(" (") + real + ")";
+    std::free(real);
+  }
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     int err = errno;

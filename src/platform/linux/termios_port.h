@@ -69,6 +69,7 @@ class TermiosDevice : public SerialDevice {
   void close() override;
   // Now plus the line time of the outbound queue, the kernel's queue and a busy transmitter.
   double writtenBytesGoneAt() const override;
+  std::string deviceName() const override { return deviceName_; }
 
   std::size_t queuedBytes() const { return outbound_.size(); }
 
@@ -81,6 +82,7 @@ class TermiosDevice : public SerialDevice {
   static void emergencyLetGo(void* device);
 
   std::string portName_;
+  std::string deviceName_;
   int fd_ = -1;
   int baud_;
   int bitsPerByte_;  // start, data, parity and stop bits

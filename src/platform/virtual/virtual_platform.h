@@ -8,6 +8,7 @@
 #include "platform/serial.h"
 #include "platform/virtual/memory_files.h"
 #include "platform/virtual/memory_serial.h"
+#include "platform/virtual/memory_trace.h"
 #include "platform/virtual/recording_tone.h"
 #include "platform/virtual/scripted_keys.h"
 #include "platform/virtual/virtual_clock.h"
@@ -28,6 +29,7 @@ struct VirtualPlatform {
 
   Platform platform() { return Platform{console, serial, files, clock, pollPoint}; }
 
+  MemoryTrace traceLines;  // the trace, when a test starts it (pollPoint.trace().start(traceLines))
   VirtualClock clock;
   ScriptedKeys keys;
   VirtualSleeper sleeper;

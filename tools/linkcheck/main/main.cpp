@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "linkcheck/bus_monitor.h"
 #include "linkcheck/link_check.h"
 #include "linkcheck/usage.h"
 #include "platform/escaped_text.h"
@@ -29,11 +30,16 @@ int main(int argc, char** argv) {
     std::cout << "orvex-linkcheck " << orvex::programVersion() << "\n";
     return 0;
   }
+  // Names of devices and files are the operator's: their control characters are shown escaped.
+  auto out = [](const std::string& line) {
+    std::cout << orvex::escapedControls(line) << std::endl;
+  };
+  if (!arguments.decodeFile.empty())
+    return runDecode(arguments.decodeFile, out, [](const std::string& line) {
+      std::cerr << "orvex-linkcheck: " << orvex::escapedControls(line) << "\n";
+    });
   return orvex::runToExit("orvex-linkcheck", [&] {
-    return orvex::RunOutcome{runLinkCheck(arguments,
-                                          [](const std::string& line) {
-                                            std::cout << orvex::escapedControls(line) << std::endl;
-                                          }),
-                             ""};
+    return orvex::RunOutcome{
+        arguments.monitor ? runMonitor(arguments, out) : runLinkCheck(arguments, out), ""};
   });
 }

@@ -174,6 +174,7 @@ void RadioModel::carryOut(const Bytes& body, double time, bool answer) {
     case cmd::kTransceiveFrequency:
     case cmd::kSetFrequency: {
       auto hz = (size == 4 || size == 5) ? decodeBcd(data, size) : std::nullopt;
+      if (options_.locked && command == cmd::kSetFrequency) hz.reset();
       if (hz) workingSetting().hz = *hz;
       // Transceive frames are never acknowledged.
       if (command == cmd::kSetFrequency) done(hz.has_value());
@@ -182,7 +183,8 @@ void RadioModel::carryOut(const Bytes& body, double time, bool answer) {
     case cmd::kTransceiveMode:
     case cmd::kSetMode: {
       bool ok = (size == 1 || size == 2) && data[0] <= kHighestMode &&
-                (size == 1 || (data[1] >= 1 && data[1] <= 3));
+                (size == 1 || (data[1] >= 1 && data[1] <= 3)) &&
+                !(options_.locked && command == cmd::kSetMode);
       if (ok) {
         workingSetting().mode = data[0];
         if (size == 2) workingSetting().filter = data[1];

@@ -54,6 +54,7 @@ struct RadioOptions {
   Bytes garbage;                // noise put on the line just ahead of every reply
   bool transceive = true;       // front-panel changes are broadcast (command 0x00)
   bool jam = false;             // answers every frame for it with jam codes, as after a collision
+  bool locked = false;          // the dial lock is on: frequency and mode commands are refused
   double byteTime = kByteTime;  // the radio answers one frame at a time, never overlapping
 };
 

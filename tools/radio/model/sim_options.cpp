@@ -142,6 +142,8 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
         refuse(arg, text, "0 for never, else 0.1 to 3600 seconds");
     } else if (arg == "--baud") {
       c.baud = toRate(value(), arg);
+    } else if (arg == "--locked") {
+      c.radio.locked = true;
     } else if (arg == "--jam") {
       c.radio.jam = true;
     } else if (arg == "--second-controller") {

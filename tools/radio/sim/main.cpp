@@ -56,6 +56,7 @@ const char kUsage[] =
     "                       broadcast)\n"
     "  --baud RATE          the radio's rate: 300 600 1200 2400 4800 9600 19200 (default\n"
     "                       1200); a port set to another rate is misheard both ways\n"
+    "  --locked             the dial lock is on: frequency and mode commands are refused (FA)\n"
     "  --jam                answer every frame with jam codes (FC FC FC), as after a collision\n"
     "  --second-controller HEX  another controller, 01 to EF, asks for the frequency every 0.3 s\n"
     "  --noise BYTES        on each SIGALRM put BYTES random bytes on the line, as fast as\n"

@@ -1,0 +1,152 @@
+#include "linkcheck/bus_summary.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/trace.h"
+
+namespace orvex::linkcheck {
+
+std::optional<RequestPairing::Answered> BusSummary::add(double time, const BusPiece& piece) {
+  switch (piece.kind) {
+    case PieceKind::Collision: ++collisions_; return std::nullopt;
+    case PieceKind::Fragment: ++fragments_; return std::nullopt;
+    case PieceKind::Frame: break;
+  }
+  const CivFrame& frame = piece.frame;
+  ++frames_;
+  ++perCommand_[frameName(frame)];
+  if (frame.command() == busRefused) ++refusals_;
+  if (expectsAnswer(frame)) {
+    unanswered_ += static_cast<int>(pairing_.sent(frame, time).size());
+    return std::nullopt;
+  }
+  if (!isAnswer(frame)) return std::nullopt;
+  std::vector<RequestPairing::Unanswered> givenUp;
+  std::optional<RequestPairing::Answered> pair = pairing_.answered(frame, time, &givenUp);
+  unanswered_ += static_cast<int>(givenUp.size());
+  if (pair) answerTimes_.push_back(pair->took);
+  return pair;
+}
+
+void BusSummary::finish(double time) {
+  unanswered_ += static_cast<int>(pairing_.giveUp(time).size());
+}
+
+void BusSummary::add(const Recording& recording) {
+  double last = 0;
+  for (const RecordedPiece& p : recording.pieces) {
+    if (p.newRun) finish(last);
+    add(p.time, p.piece);
+    last = p.time;
+  }
+  finish(last);
+}
+
+std::vector<std::string> BusSummary::lines(bool answers) const {
+  std::vector<std::string> out;
+  out.push_back("frames: " + std::to_string(frames_));
+  for (const auto& [name, count] : perCommand_)
+    out.push_back("  " + name + ": " + std::to_string(count));
+  std::string answered = "answered: " + std::to_string(answerTimes_.size());
+  if (!answerTimes_.empty()) {
+    std::vector<double> sorted = answerTimes_;
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t n = sorted.size();
+    double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    answered +=
+        ", median " + traceSeconds(median) + " s, slowest " + traceSeconds(sorted.back()) + " s";
+  }
+  if (answers) {
+    out.push_back(answered);
+    out.push_back("no reply: " + std::to_string(unanswered_));
+  }
+  out.push_back("refusals (FA): " + std::to_string(refusals_));
+  out.push_back("collisions (FC): " + std::to_string(collisions_));
+  out.push_back("fragments: " + std::to_string(fragments_));
+  return out;
+}
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// A number at the start of `s` and what follows it; nothing when there is none.
+std::optional<double> leadingNumber(std::string_view& s) {
+  std::string text(s.substr(0, std::min<std::size_t>(s.size(), 32)));
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return std::nullopt;
+  s.remove_prefix(static_cast<std::size_t>(end - text.c_str()));
+  return value;
+}
+
+struct Reading {
+  Recording& r;
+  bool runBegun = false;  // a run's first line seen, its pieces not yet
+  bool anyRun = false;
+};
+
+void addPieces(Reading& reading, double time, std::string_view hex) {
+  for (BusPiece& p : splitBus(*bytesOfHex(hex))) {
+    reading.r.pieces.push_back({time, std::move(p), reading.runBegun && reading.anyRun});
+    reading.runBegun = false;
+  }
+  reading.anyRun = true;
+}
+
+// "2026-12-20 12:00:10.000    10.000  to radio    FE FE ...  set frequency 7040 kHz"
+bool readTraceLine(Reading& r, std::string_view line) {
+  if (line.size() < 24 || line[4] != '-' || line[10] != ' ' || line[13] != ':' || line[19] != '.')
+    return false;
+  std::string_view rest = trimmed(line.substr(23));
+  std::optional<double> since = leadingNumber(rest);
+  if (!since) return false;
+  rest = trimmed(rest);
+  ++r.r.traceLines;
+  if (startsWith(rest, "trace ") && rest.ends_with(" begins")) r.runBegun = true;
+  for (std::string_view what : {"to radio ", "from radio "}) {
+    if (!startsWith(rest, what)) continue;
+    std::string_view detail = trimmed(rest.substr(what.size()));
+    std::string_view hex = detail.substr(0, detail.find("  "));
+    if (!bytesOfHex(hex) || hex.empty()) return false;
+    addPieces(r, *since, hex);
+    return true;
+  }
+  return true;  // an event, our echo, terminal bytes: nothing of the bus to count
+}
+
+// "0.298 FE FE 28 02 03 FD" or "... (not for us)"
+bool readFrameLogLine(Reading& r, std::string_view line) {
+  std::optional<double> time = leadingNumber(line);
+  if (!time || line.empty() || line.front() != ' ') return false;
+  std::string_view hex = trimmed(line.substr(0, line.find(" (")));
+  if (hex.empty() || !bytesOfHex(hex)) return false;
+  addPieces(r, *time, hex);
+  return true;
+}
+
+}  // namespace
+
+Recording readRecording(std::string_view text) {
+  Recording r;
+  Reading reading{r};
+  std::istringstream in{std::string(text)};
+  for (std::string line; std::getline(in, line);) {
+    if (trimmed(line).empty()) continue;
+    ++r.lines;
+    if (!readTraceLine(reading, line) && !readFrameLogLine(reading, line)) ++r.unreadable;
+  }
+  return r;
+}
+
+}  // namespace orvex::linkcheck
