@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/setup_dialog.h"
+#include "app/shared_radio.h"
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
 #include "directory/directory_screen.h"
@@ -11,7 +12,8 @@
 
 namespace orvex {
 
-Program::Program(Platform& platform) : services(platform), civ(services) {
+Program::Program(Platform& platform)
+    : services(platform), civ(services), transceive(services, civ) {
   setCommand('R', [this] { civ.requestStatus(); });
   setCommand('E', [this] { confirmExit(); });
   // Front-panel commands (panel/).
@@ -35,6 +37,13 @@ Program::Program(Platform& platform) : services(platform), civ(services) {
 
 void Program::setCommand(char key, std::function<void()> command) {
   commands_.at(kCommandKeys.find(key)) = std::move(command);
+}
+
+void Program::listen(Network& network, const std::string& host, int port) {
+  RigRadio radio{
+      [this] { return readingOf(services.status); },
+      [this](const RigRequest& request) { return carryOutRigSet(services, civ, request); }};
+  server_ = std::make_unique<RigServer>(services.pollPoint, network.listen(host, port), radio);
 }
 
 int Program::run() {
@@ -115,8 +124,12 @@ void Program::mainLoop() {
       key = upperCase(console.inkey());
       drawStatusPanel(console, services.status);
       if (!key.empty()) break;
+      // Between the operator's commands the sets of the radio's other users are carried out,
+      // each as a command of its own.
+      if (server_ && server_->carryOutPendingSets()) break;
       services.pollPoint.wait(nextClockChange(), WaitFor::Key);
     }
+    if (key.empty()) continue;
     std::size_t position = key.size() == 1 ? kCommandKeys.find(key[0]) : std::string_view::npos;
     if (position == std::string_view::npos) continue;
     services.keyBeep();

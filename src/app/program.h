@@ -7,8 +7,11 @@
 #include <string_view>
 
 #include "civ/civ_link.h"
+#include "civ/transceive.h"
 #include "core/services.h"
 #include "directory/station_directory.h"
+#include "net/rig_server.h"
+#include "platform/network.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -30,8 +33,14 @@ class Program {
   // The command run for a key of kCommandKeys; a key with no command only beeps.
   void setCommand(char key, std::function<void()> command);
 
+  // Share the radio with other programs on `host`:`port` (Hamlib's rigctld protocol). Raises
+  // NetworkError when the address cannot be listened on.
+  void listen(Network& network, const std::string& host, int port);
+  RigServer* server() { return server_.get(); }
+
   Services services;
   CivLink civ;
+  TransceiveListener transceive;
   StationDirectory directory;
   std::string exitMessage;  // for standard error when the run ends on a failure
 
@@ -41,6 +50,7 @@ class Program {
   double nextClockChange();
 
   std::array<std::function<void()>, kCommandKeys.size()> commands_{};
+  std::unique_ptr<RigServer> server_;
 };
 
 }  // namespace orvex

@@ -98,8 +98,9 @@ void CivLink::frequencyReplyHandler() {
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  services_.status.frequencyText =
-      decodeFrequency(bytesOf(replyData(block, frequencyReplyHeader, 4)));
+  std::span<const std::uint8_t> data = bytesOf(replyData(block, frequencyReplyHeader, 4));
+  services_.status.frequencyText = decodeFrequency(data);
+  services_.status.reportedHz = frequencyHzOf(data);
   devices.receiveOff(controllerEventPort());
 }
 

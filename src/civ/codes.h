@@ -44,6 +44,10 @@ std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzT
 // The panel text for the data of a frequency reply: " 14250.5 KHz", or " NONE" when the digits
 // read as 0. Non-BCD bytes end the digits at the first letter.
 std::string decodeFrequency(std::span<const std::uint8_t> data);
+// The hertz the data's digits spell, up to the first byte that is not two BCD digits.
+std::uint32_t frequencyHzOf(std::span<const std::uint8_t> data);
+// The four data bytes of a frequency in hertz (below 100 MHz).
+std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz);
 
 // What the frequency prompts of the panel and the directory accept, in kHz; both limits included.
 inline constexpr double kLowestKHz = 100;

@@ -43,6 +43,13 @@ class Devices {
   void setReceiveHandler(int port, std::function<void()> handler);
   void receiveOn(int port);
   void receiveOff(int port);
+  bool receiveIsOn(int port) const { return platform_.serial.receiveIsOn(port); }
+  // The port channel 1 is open on (0 when closed).
+  int channelPort() const { return platform_.serial.port(); }
+  // What to do with bytes that arrive while no receive handler is attached.
+  void setUnclaimedReader(std::function<bool()> reader) {
+    platform_.serial.setUnclaimedReader(std::move(reader));
+  }
 
  private:
   template <class Step>

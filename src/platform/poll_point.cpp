@@ -29,6 +29,11 @@ void PollPoint::wait(double deadline, WaitFor what, Events events) {
   if (events == Events::Serve && serveEvents()) return;
   if (clock_.now() >= deadline) return;
   sleeper_.sleep(sources_, deadline, what == WaitFor::Key);
+  while (!afterSleep_.empty()) {
+    std::vector<std::function<void()>> work = std::move(afterSleep_);
+    afterSleep_.clear();
+    for (auto& w : work) w();
+  }
   if (events == Events::Serve) serveEvents();
 }
 
