@@ -2,20 +2,51 @@
 // Everything it needs lives in the current folder: ORVEX.PIF, ORVEX.DIR, the four screen images,
 // and COM1 / COM2 when the serial ports are not the machine's first two.
 
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
 #include "app/program.h"
 #include "app/shipped_files.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_exit.h"
+#include "platform/linux/station_lock.h"
+#include "platform/version.h"
 
 #ifndef ORVEX_SHARE_DIR
 #define ORVEX_SHARE_DIR ""
 #endif
 
-int main() {
+int main(int argc, char** argv) {
+  // The options are settled before the terminal is taken, so help, the version and a refusal
+  // leave the terminal as it was.
+  orvex::CommandLine line =
+      orvex::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
+    case orvex::CommandLine::Action::Help: std::cout << orvex::kCommandLineHelp; return 0;
+    case orvex::CommandLine::Action::Version:
+      std::cout << "orvex " << orvex::programVersion() << "\n";
+      return 0;
+    case orvex::CommandLine::Action::Refuse:
+      std::cerr << "orvex: " << line.refusal << "\n" << orvex::kCommandLineUsage << "\n";
+      return 2;
+    case orvex::CommandLine::Action::Run: break;
+  }
   // The terminal, the serial port and the poll point live inside the body, so every way out of
   // it (the operator's exit, a failure, a termination signal) gives the terminal back before
   // anything is printed.
   return orvex::runToExit("orvex", [] {
+    // One program at a time in the station folder, for the whole run: a second one would
+    // overwrite the first one's saves, or be overwritten by them.
+    std::optional<orvex::StationLock> folderLock;
+    try {
+      folderLock.emplace(".");
+    } catch (const orvex::StationBusy& busy) {
+      return orvex::RunOutcome{2, busy.what(),
+                               "end that one first, or run this one in another folder"};
+    }
     orvex::LinuxPlatform linux;
     orvex::Platform platform = linux.platform();
     orvex::Program program(platform);

@@ -52,6 +52,16 @@ expect_at 25 45 " MODE-> USB  "
 check_idle "$program_pid" 3 "idle on the main screen"
 [ "$(clock_text)" != "$clock" ] || fail "the clock did not move in 3 s: '$(clock_text)'"
 
+# A second program in the same folder stops at once, names the first, and changes nothing.
+cp "$dir/ORVEX.DIR" "$work/dir.before"
+(cd "$dir" && timeout 5 "$program" </dev/null >"$work/second.out" 2>"$work/second.err")
+second=$?
+[ "$second" = 2 ] || fail "a second program in the folder exited with $second, not 2"
+grep -qF "in use by another orvex (process $program_pid)" "$work/second.err" ||
+  fail "the second program does not name process $program_pid: '$(cat "$work/second.err")'"
+cmp -s "$dir/ORVEX.DIR" "$work/dir.before" || fail "the second program changed ORVEX.DIR"
+kill -0 "$program_pid" 2>/dev/null || fail "the first program ended when a second one started"
+
 # The exit question; N keeps the program running.
 tmx send-keys -t main E
 wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "E did not ask the exit question on row 20"
@@ -129,6 +139,25 @@ check_ended nonzero "$dir"
 grep -qF "File not found" "$dir/err.txt" && grep -qF ORVEX.PIF "$dir/err.txt" ||
   fail "stderr does not report ORVEX.PIF not found: '$(cat "$dir/err.txt")'"
 tmx kill-session -t nosettings 2>/dev/null
+
+# 8. Options: help and the version on standard output, exit 0, the terminal untouched; anything
+# else refused with a usage line and status 2. None of them needs a station folder.
+version=$(sed -n 's/^project(orvex VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+while IFS='|' read -r args want_status want_out want_err; do
+  out=$(cd "$work" && timeout 5 "$program" $args 2>"$work/opt.err")
+  got=$?
+  err=$(cat "$work/opt.err")
+  [ "$got" = "$want_status" ] || fail "orvex $args: exit $got, not $want_status"
+  [[ $out == $want_out ]] || fail "orvex $args: stdout '$out' is not '$want_out'"
+  [[ $err == $want_err ]] || fail "orvex $args: stderr '$err' is not '$want_err'"
+  [[ $out$err != *$'\e'* ]] || fail "orvex $args wrote a terminal control sequence"
+done <<CASES
+--help|0|usage: orvex*--version*orvex(1).|
+--version|0|orvex $version*|
+-h|0|usage: orvex*|
+--bogus|2||orvex: unknown option --bogus*usage: orvex*
+extra|2||orvex: unexpected argument extra*usage: orvex*
+CASES
 
 if [ "$failures" -ne 0 ]; then
   echo "program: $failures failure(s)"

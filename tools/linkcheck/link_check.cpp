@@ -67,6 +67,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       arguments.help = true;
+    } else if (arg == "--version") {
+      arguments.version = true;
     } else if (!arg.empty() && arg[0] == '-') {
       throw ArgumentError("unknown option " + arg);
     } else if (!arguments.port.empty()) {

@@ -20,13 +20,14 @@ namespace orvex::linkcheck {
 struct Arguments {
   std::string port;  // "" when none was given
   bool help = false;
+  bool version = false;
 };
 
 struct ArgumentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// [PORT] or --help. Raises ArgumentError with a message for the operator.
+// [PORT], --help or --version. Raises ArgumentError with a message for the operator.
 Arguments parseArguments(const std::vector<std::string>& args);
 
 // The port to check: COM1 or COM2 as the port table finds them, or a device named outright.

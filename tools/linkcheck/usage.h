@@ -5,6 +5,7 @@ namespace orvex::linkcheck {
 
 inline constexpr const char kUsage[] =
     "usage: orvex-linkcheck [PORT]\n"
+    "       orvex-linkcheck --help | --version\n"
     "Checks the CI-V link between this PC and the radio as orvex uses it, one line per finding.\n"
     "PORT is COM1 or COM2 (./COM1 and ./COM2, else /dev/ttyS0 and /dev/ttyS1 when a UART is\n"
     "there) or a device path; without it, the controller port of ./ORVEX.PIF, else COM1. The\n"

@@ -9,6 +9,7 @@
 #include "linkcheck/link_check.h"
 #include "linkcheck/usage.h"
 #include "platform/linux/process_exit.h"
+#include "platform/version.h"
 
 int main(int argc, char** argv) {
   using namespace orvex::linkcheck;
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   }
   if (arguments.help) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (arguments.version) {
+    std::cout << "orvex-linkcheck " << orvex::programVersion() << "\n";
     return 0;
   }
   return orvex::runToExit("orvex-linkcheck", [&] {

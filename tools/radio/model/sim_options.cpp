@@ -154,6 +154,8 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       c.noise = static_cast<std::size_t>(*bytes);
     } else if (arg == "--help" || arg == "-h") {
       c.help = true;
+    } else if (arg == "--version") {
+      c.version = true;
     } else {
       throw OptionError("unknown option " + arg);
     }

@@ -36,6 +36,7 @@ struct SimOptions {
   std::string link, logPath, statePath;
   bool echo = true;
   bool help = false;
+  bool version = false;
   double unsolicited = 0;  // seconds between dial turns; 0: never
   int baud = 1200;         // the radio's rate; a controller at another one is misheard
   // A second controller on the bus, asking the radio for its frequency now and then.

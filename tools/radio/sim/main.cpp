@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/linux/pseudo_terminal.h"
+#include "platform/version.h"
 #include "radio/model/line_noise.h"
 #include "radio/model/radio_model.h"
 #include "radio/model/sim_options.h"
@@ -33,6 +34,7 @@ namespace {
 
 const char kUsage[] =
     "usage: orvex-radio [options]\n"
+    "       orvex-radio --help | --version\n"
     "  --link PATH          symlink the port at PATH (else its path is printed)\n"
     "  --log FILE           write every frame heard, with its time\n"
     "  --state FILE         keep the radio's state in FILE, rewritten on every change\n"
@@ -140,6 +142,10 @@ int main(int argc, char** argv) {
   }
   if (config.help) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (config.version) {
+    std::cout << "orvex-radio " << orvex::programVersion() << "\n";
     return 0;
   }
   config.radio.byteTime = 10.0 / config.baud;
