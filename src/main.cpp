@@ -13,6 +13,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_exit.h"
 #include "platform/linux/station_lock.h"
+#include "platform/linux/tcp_network.h"
 #include "platform/version.h"
 
 #ifndef ORVEX_SHARE_DIR
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   // The terminal, the serial port and the poll point live inside the body, so every way out of
   // it (the operator's exit, a failure, a termination signal) gives the terminal back before
   // anything is printed.
-  return orvex::runToExit("orvex", [] {
+  return orvex::runToExit("orvex", [&line] {
     // One program at a time in the station folder, for the whole run: a second one would
     // overwrite the first one's saves, or be overwritten by them.
     std::optional<orvex::StationLock> folderLock;
@@ -47,9 +48,19 @@ int main(int argc, char** argv) {
       return orvex::RunOutcome{2, busy.what(),
                                "end that one first, or run this one in another folder"};
     }
+    // The listening socket is taken before the terminal, so a port in use is told plainly.
+    std::unique_ptr<orvex::StreamListener> listener;
+    if (line.listen) {
+      try {
+        listener = orvex::TcpNetwork().listen(line.listen->host, line.listen->port);
+      } catch (const orvex::NetworkError& error) {
+        return orvex::RunOutcome{2, error.what(), "give another address or port with --listen"};
+      }
+    }
     orvex::LinuxPlatform linux;
     orvex::Platform platform = linux.platform();
     orvex::Program program(platform);
+    if (listener) program.listen(std::move(listener));
     try {
       int status = program.run();
       return orvex::RunOutcome{status, program.exitMessage};

@@ -39,11 +39,11 @@ void Program::setCommand(char key, std::function<void()> command) {
   commands_.at(kCommandKeys.find(key)) = std::move(command);
 }
 
-void Program::listen(Network& network, const std::string& host, int port) {
+void Program::listen(std::unique_ptr<StreamListener> listener) {
   RigRadio radio{
       [this] { return readingOf(services.status); },
       [this](const RigRequest& request) { return carryOutRigSet(services, civ, request); }};
-  server_ = std::make_unique<RigServer>(services.pollPoint, network.listen(host, port), radio);
+  server_ = std::make_unique<RigServer>(services.pollPoint, std::move(listener), radio);
 }
 
 int Program::run() {

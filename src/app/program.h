@@ -33,9 +33,8 @@ class Program {
   // The command run for a key of kCommandKeys; a key with no command only beeps.
   void setCommand(char key, std::function<void()> command);
 
-  // Share the radio with other programs on `host`:`port` (Hamlib's rigctld protocol). Raises
-  // NetworkError when the address cannot be listened on.
-  void listen(Network& network, const std::string& host, int port);
+  // Share the radio with other programs on a listening socket (Hamlib's rigctld protocol).
+  void listen(std::unique_ptr<StreamListener> listener);
   RigServer* server() { return server_.get(); }
 
   Services services;
