@@ -18,7 +18,7 @@ struct CommandName {
 };
 
 // The commands this radio answers, by their one-letter and their long names.
-constexpr std::array<CommandName, 16> kCommands{{
+constexpr std::array<CommandName, 17> kCommands{{
     {'f', "get_freq", RigAction::GetFrequency, 0},
     {'F', "set_freq", RigAction::SetFrequency, 1},
     {'m', "get_mode", RigAction::GetMode, 0},
@@ -33,6 +33,7 @@ constexpr std::array<CommandName, 16> kCommands{{
     {'E', "set_mem", RigAction::SetMemory, 1},
     {'q', "quit", RigAction::Quit, 0},
     {0, "get_powerstat", RigAction::GetPowerStatus, 0},
+    {0, "get_lock_mode", RigAction::GetLockMode, 0},
     {0, "chk_vfo", RigAction::CheckVfo, 0},
     {0, "dump_state", RigAction::DumpState, 0},
 }};
@@ -284,6 +285,7 @@ std::string rigReply(const RigRequest& request, const RigReading& reading, int e
       case RigAction::GetPtt: values = {{"PTT", "0"}}; break;
       case RigAction::GetMemory: values = {{"Memory#", std::to_string(reading.memory)}}; break;
       case RigAction::GetPowerStatus: values = {{"Power Status", "1"}}; break;
+      case RigAction::GetLockMode: values = {{"Locked", "0"}}; break;
       case RigAction::DumpState: out += dumpState(); break;
       default: break;
     }

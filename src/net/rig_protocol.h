@@ -42,7 +42,8 @@ enum class RigAction {
   GetMemory,
   SetMemory,
   GetPowerStatus,
-  Refused,  // answered with `error` alone
+  GetLockMode,  // Hamlib's client asks before each mode set
+  Refused,      // answered with `error` alone
 };
 
 enum class RigVfo { A, B, Memory };
