@@ -230,7 +230,10 @@ RigRequest parseRigCommand(std::string_view line) {
     request.separator = command.front() == '+' ? '\n' : command.front();
     command.remove_prefix(1);
     if (command.empty()) {
-      if (tokens.empty()) return refused(request, rigerr::InvalidArgument);
+      if (tokens.empty()) {
+        request.extended = false;  // no command to name in the reply
+        return refused(request, rigerr::InvalidArgument);
+      }
       command = tokens.front();
       tokens.erase(tokens.begin());
     }
