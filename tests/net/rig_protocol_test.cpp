@@ -101,7 +101,7 @@ TEST(RigProtocol, EveryLineTheRadioCannotCarryOutGetsItsCode) {
     const char* line;
     const char* reply;
   } cases[] = {
-      {"X", "RPRT -4\n"},                 // unknown
+      {"X", "RPRT -4\n"},  // unknown
       {"\\set_level AF 0.5", "RPRT -4\n"},
       {"ff", "RPRT -4\n"},
       {"\\", "RPRT -4\n"},

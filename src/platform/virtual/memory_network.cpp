@@ -14,6 +14,8 @@ class MemoryConnection : public StreamConnection {
   ~MemoryConnection() override { stream_->closedByProgram = true; }
 
   double nextDeadline() const override {
+    // Bytes left unread wake the program again at once, as a socket still readable would.
+    if (readable_ && !stream_->arrived.empty()) return clock_.now();
     double next = stream_->onTheWay.empty() ? kNoDeadline : stream_->onTheWay.front().at;
     if (stream_->clientClosesAt >= 0 && !closeSeen_) next = std::min(next, stream_->clientClosesAt);
     return next;
@@ -43,7 +45,7 @@ class MemoryConnection : public StreamConnection {
     return static_cast<long>(n);
   }
   void wantWritable(bool) override {}
-  void wantReadable(bool) override {}
+  void wantReadable(bool on) override { readable_ = on; }
   std::string peer() const override { return stream_->peer; }
 
  private:
@@ -62,6 +64,7 @@ class MemoryConnection : public StreamConnection {
   VirtualClock& clock_;
   std::shared_ptr<MemoryStream> stream_;
   bool closeSeen_ = false;
+  bool readable_ = true;
 };
 
 class MemoryListener : public StreamListener {
