@@ -98,6 +98,10 @@ class TcpListener : public StreamListener {
       int on = 1;
       ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      // A small send buffer, so a client that stops reading shows as replies left unsent (and
+      // is cut off) rather than megabytes held by the kernel.
+      int sendBuffer = 16384;
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
       return std::make_unique<TcpConnection>(fd, addressText(peer));
     }
   }
