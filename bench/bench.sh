@@ -70,6 +70,39 @@ if command -v rigctl >/dev/null; then
   [ "${#runs[@]}" -gt 0 ] && rig=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p)
 fi
 
+# The radio shared over the network: the same timing run with --listen, once with no client and
+# once with eight clients asking f and m ten times a second each; a client's f round trip
+# through orvex beside the same read through Hamlib's rigctld on a radio of its own.
+port=$((20000 + $$ % 20000))
+printf '#!/bin/sh\nexec "%s" --listen %s\n' "$build/orvex" "$port" >"$work/orvex-listen"
+chmod +x "$work/orvex-listen"
+clients=$(dirname "$0")/net_clients.py
+echo "timing the program with --listen, no client (about $((idle + 40)) s)..." >&2
+"$build/bench/program_timing" "$dir" "$work/orvex-listen" "$dir/RADIO" "$idle" 5 >"$work/listen.txt" ||
+  { echo "program_timing --listen failed" >&2; exit 2; }
+python3 "$clients" poll "$port" 8 100000 10 >"$work/poll.txt" 2>&1 &
+poller=$!
+python3 "$clients" roundtrip "$port" 300 5 >"$work/roundtrip.txt" 2>&1 &
+roundtrip=$!
+echo "timing the program with eight clients polling (about $((idle + 40)) s)..." >&2
+"$build/bench/program_timing" "$dir" "$work/orvex-listen" "$dir/RADIO" "$idle" 5 >"$work/clients.txt" ||
+  { echo "program_timing with clients failed" >&2; exit 2; }
+kill "$poller" 2>/dev/null
+wait "$roundtrip" 2>/dev/null
+rigctld_rt=none
+if command -v rigctld >/dev/null; then
+  start_sim "$work/RIGD"
+  rigport=$((port + 1))
+  rigctld -m 3014 -s 1200 -C civaddr=0x28,mode731=1,cache_timeout=0 -r "$work/RIGD" -t "$rigport" \
+    >/dev/null 2>&1 &
+  sims+=($!)
+  timeout 60 python3 "$clients" roundtrip "$rigport" 5 0.5 >"$work/rigctld.txt" 2>&1 &&
+    rigctld_rt=$(awk '$1 == "f_roundtrip_ms" {printf "%.4f", $2 / 1000}' "$work/rigctld.txt")
+fi
+listen() { awk -v k="$1" '$1 == k {print $2}' "$work/listen.txt"; }
+busy() { awk -v k="$1" '$1 == k {print $2}' "$work/clients.txt"; }
+net_rt=$(awk '$1 == "f_roundtrip_ms" {print $2}' "$work/roundtrip.txt")
+
 "$build/bench/directory_io_benchmark" --benchmark_format=csv >"$work/dirio.csv" 2>/dev/null ||
   { echo "directory_io_benchmark failed" >&2; exit 2; }
 # Real time per iteration in milliseconds of one benchmark.
@@ -112,4 +145,15 @@ row "500-entry file bytes, ms" "$(dirio directoryBytes)" "-" -
 row "500-entry load (read + parse), ms" "$(dirio loadDirectory)" "<= 5" "x <= 5"
 row "500-entry save (bytes + replace), ms" "$(dirio saveDirectory)" "<= 5" "x <= 5"
 row "scan of 500 entries at 0.5 s, CPU % of a core" "$(figure scan_cpu_percent)" "<= 1" "x <= 1"
+row "--listen, no client: idle CPU, % of a core" "$(listen idle_cpu_percent)" "<= 0.05" "x <= 0.05"
+row "--listen, no client: idle wakeups a second" "$(listen idle_wakeups_per_s)" "<= 1" "x <= 1"
+row "--listen, no client: terminal bytes a second" "$(listen idle_terminal_bytes_per_s)" "<= 24" "x <= 24"
+row "network f round trip (from the panel), ms" "${net_rt:-none}" "<= 1" "x <= 1"
+row "  rigctld -m 3014 f round trip, s" "$rigctld_rt" "beside the above" -
+row "8 clients polling f m 10/s: CPU, % of a core" "$(busy idle_cpu_percent)" "<= 1" "x <= 1"
+row "8 clients polling: frames on the bus" "$(busy idle_frames)" "0" "x == 0"
+base_f=$(figure frequency_frame_ms)
+row "8 clients polling: F to the 0x05 frame, ms" "$(busy frequency_frame_ms)" \
+  "<= $base_f + 10 %" "x <= $base_f * 1.1"
+row "  polls answered during the run" "$(awk '$1 == "polls" {print $2}' "$work/poll.txt")" "-" -
 [ "$misses" -eq 0 ] || { echo "$misses figure(s) miss their goal"; exit 1; }

@@ -96,7 +96,13 @@ class TcpListener : public StreamListener {
         return nullptr;
       }
       int on = 1;
+      // A peer that vanished without closing (a machine switched off, a cable pulled) is found
+      // out within about two minutes, and its place freed.
       ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+      int idle = 60, interval = 15, probes = 4;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+      ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+      ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       // A small send buffer, so a client that stops reading shows as replies left unsent (and
       // is cut off) rather than megabytes held by the kernel.
