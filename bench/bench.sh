@@ -72,23 +72,26 @@ fi
 
 # The radio shared over the network: the same timing run with --listen, once with no client and
 # once with eight clients asking f and m ten times a second each; a client's f round trip
-# through orvex beside the same read through Hamlib's rigctld on a radio of its own.
+# through orvex beside the same read through Hamlib's rigctld on a radio of its own. The round
+# trip client connects during the first run and stays silent through its idle spell (a client
+# that only holds its connection costs nothing), then measures.
 port=$((20000 + $$ % 20000))
 printf '#!/bin/sh\nexec "%s" --listen %s\n' "$build/orvex" "$port" >"$work/orvex-listen"
 chmod +x "$work/orvex-listen"
 clients=$(dirname "$0")/net_clients.py
+python3 "$clients" roundtrip "$port" 300 $((idle + 4)) >"$work/roundtrip.txt" 2>&1 &
+roundtrip=$!
 echo "timing the program with --listen, no client (about $((idle + 40)) s)..." >&2
 "$build/bench/program_timing" "$dir" "$work/orvex-listen" "$dir/RADIO" "$idle" 5 >"$work/listen.txt" ||
   { echo "program_timing --listen failed" >&2; exit 2; }
+kill "$roundtrip" 2>/dev/null  # done by now, unless it never got its turn
 python3 "$clients" poll "$port" 8 100000 10 >"$work/poll.txt" 2>&1 &
 poller=$!
-python3 "$clients" roundtrip "$port" 300 5 >"$work/roundtrip.txt" 2>&1 &
-roundtrip=$!
 echo "timing the program with eight clients polling (about $((idle + 40)) s)..." >&2
 "$build/bench/program_timing" "$dir" "$work/orvex-listen" "$dir/RADIO" "$idle" 5 >"$work/clients.txt" ||
   { echo "program_timing with clients failed" >&2; exit 2; }
 kill "$poller" 2>/dev/null
-wait "$roundtrip" 2>/dev/null
+wait "$poller" 2>/dev/null
 rigctld_rt=none
 if command -v rigctld >/dev/null; then
   start_sim "$work/RIGD"

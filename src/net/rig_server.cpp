@@ -43,10 +43,16 @@ void RigServer::serve(Client& client) {
   if (client.gone) return;
   std::array<char, 4096> buffer;
   std::size_t taken = 0;
-  while (taken < limits_.readPerWake) {
+  while (!client.ended && taken < limits_.readPerWake) {
     long n = client.connection->receive(buffer.data(),
                                         std::min(buffer.size(), limits_.readPerWake - taken));
-    if (n == StreamConnection::kGone) return drop(client);
+    if (n == StreamConnection::kGone) {
+      // The lines it sent before its end are answered all the same (a client that only shut
+      // its sending side still reads), then it goes.
+      client.ended = true;
+      client.connection->wantReadable(false);
+      break;
+    }
     if (n == 0) break;
     client.input.append(buffer.data(), static_cast<std::size_t>(n));
     taken += static_cast<std::size_t>(n);
@@ -54,6 +60,11 @@ void RigServer::serve(Client& client) {
   }
   answerLines(client);
   if (!client.gone) flush(client);
+  dropIfDone(client);
+}
+
+void RigServer::dropIfDone(Client& client) {
+  if (!client.gone && client.ended && !client.waitingSet && client.output.empty()) drop(client);
 }
 
 void RigServer::answerLines(Client& client) {
@@ -119,6 +130,7 @@ void RigServer::finishSet(Client& client, int error) {
   client.output += rigReply(request, radio_.read(), error);
   answerLines(client);
   if (!client.gone) flush(client);
+  dropIfDone(client);
 }
 
 bool RigServer::carryOutPendingSets() {

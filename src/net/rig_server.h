@@ -51,7 +51,7 @@ class RigServer {
 
   std::string address() const { return listener_->address(); }
   std::size_t clients() const { return clients_.size(); }
-  // Clients cut off so far, for a look from outside.
+  // Connections closed so far (cut off, or ended by their clients), for a look from outside.
   long cutOff() const { return cutOff_; }
 
  private:
@@ -65,6 +65,7 @@ class RigServer {
     double windowStart = 0;
     int linesInWindow = 0;
     bool gone = false;
+    bool ended = false;  // the client has sent its last byte; what it sent is still answered
   };
   // Wakes the poll point when the oldest waiting set has waited long enough.
   class Patience : public WakeSource {
@@ -81,6 +82,8 @@ class RigServer {
   void serve(Client& client);
   void answerLines(Client& client);
   void flush(Client& client);
+  // Drop a client that has ended once nothing of it is left to do.
+  void dropIfDone(Client& client);
   void drop(Client& client);
   void refuseOverdueSets();
   void finishSet(Client& client, int error);

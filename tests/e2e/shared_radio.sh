@@ -44,6 +44,18 @@ dir=$work/shared
 make_folder "$dir"
 start_sim "$dir/COM1" --state "$state" --log "$dir/frames.log" --freq 14074000 --mode USB \
   --vfo-b 7074000,LSB --mem 3=10136000,USB
+# A port another program holds: said so, status 2, before the terminal is taken.
+python3 -c "import socket, time; s = socket.socket(); s.bind(('127.0.0.1', $port)); s.listen(); time.sleep(5)" &
+holder=$!
+sleep 0.5
+(cd "$dir" && "$program" --listen "$port" </dev/null >"$work/held.out" 2>&1)
+held_status=$?
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+[ "$held_status" = 2 ] || fail "a port in use: exit status $held_status, wanted 2"
+grep -q "^orvex: 127.0.0.1:$port: Address already in use" "$work/held.out" ||
+  fail "a port in use: $(cat "$work/held.out")"
+
 start_program shared "$dir" --listen "$port"
 wait_for "PRESS ANY KEY TO CONTINUE" || fail "no title screen"
 tmx send-keys -t shared x

@@ -216,14 +216,16 @@ TEST_F(SharedRadio, ClientsThatSendTooMuchOrStopReadingAreCutOff) {
   }
 }
 
-TEST_F(SharedRadio, AClientGoneWhileItsSetWaitedLeavesTheRadioAlone) {
+TEST_F(SharedRadio, ASetSentJustBeforeTheClientEndsIsStillCarriedOut) {
+  // As rigctld does: what arrived is done, whether or not anyone is left to hear the answer.
   press("F");
   MemoryClient client = net.connect(start + 0.1);
   client.send("F 7040000\n", start + 0.1);
   client.closeAt(start + 0.15);
   pressLater("\r", 0.2);
-  EXPECT_TRUE(frames().empty()) << describe(frames());
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, 7040000u);
   EXPECT_EQ(server().clients(), 0u);
+  EXPECT_EQ(ask("f\n", start + 2), "7040000\n") << "the others served as before";
 }
 
 TEST_F(SharedRadio, QuitEndsTheConnection) {
