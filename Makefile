@@ -3,14 +3,18 @@ BUILD ?= build
 SAN_BUILD ?= build-san
 CMAKE_FLAGS ?=
 
-.PHONY: all build test test-sanitized demo clean format
+.PHONY: all deps build test test-sanitized demo clean format
 
 all: build
 
-$(BUILD)/build.ninja:
+# What a fresh machine lacks: installed when run as root, else the sudo line to run is printed.
+deps:
+	@bash tools/install-deps.sh
+
+$(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
-build: $(BUILD)/build.ninja
+build: $(BUILD)/build.ninja | deps
 	cmake --build $(BUILD)
 
 test: build

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's figures against their goals, as one table: the real program timed from outside
 # (bench/program_timing on pseudo-terminals, the simulated radio behind the line), Hamlib's rigctl
-# on the same simulated radio beside the status request, and the directory load and save benchmark.
+# on the same simulated radio beside the status request, the directory load and save benchmark, and
+# orvex-directory's import of a long CHIRP list and export of a full directory.
 #   bench.sh [BUILD_DIR]
 # BENCH_IDLE_SECONDS (default 60) is the idle spell on the main screen, BENCH_SCAN_SECONDS
 # (default 30) the time the scan of 500 entries is watched. Exits 1 when a figure misses its goal.
@@ -10,7 +11,8 @@ build=$(cd "${1:-build}" && pwd)
 idle=${BENCH_IDLE_SECONDS:-60}
 scan=${BENCH_SCAN_SECONDS:-30}
 sim=$build/tools/radio/orvex-radio
-for f in "$build/orvex" "$sim" "$build/bench/program_timing" "$build/bench/directory_io_benchmark"; do
+for f in "$build/orvex" "$sim" "$build/bench/program_timing" "$build/bench/directory_io_benchmark" \
+  "$build/bench/directory_tool_benchmark"; do
   [ -x "$f" ] || { echo "no $f: build first" >&2; exit 2; }
 done
 
@@ -108,8 +110,11 @@ net_rt=$(awk '$1 == "f_roundtrip_ms" {print $2}' "$work/roundtrip.txt")
 
 "$build/bench/directory_io_benchmark" --benchmark_format=csv >"$work/dirio.csv" 2>/dev/null ||
   { echo "directory_io_benchmark failed" >&2; exit 2; }
+"$build/bench/directory_tool_benchmark" --benchmark_format=csv >"$work/dirtool.csv" 2>/dev/null ||
+  { echo "directory_tool_benchmark failed" >&2; exit 2; }
 # Real time per iteration in milliseconds of one benchmark.
 dirio() { awk -F, -v k="\"$1\"" '$1 == k {print $3}' "$work/dirio.csv"; }
+dirtool() { awk -F, -v k="\"$1\"" '$1 == k {print $3}' "$work/dirtool.csv"; }
 
 misses=0
 # row WHAT FIGURE GOAL CONDITION: CONDITION is an awk expression over x, the figure.
@@ -147,6 +152,8 @@ row "500-entry parse, ms" "$(dirio parseDirectory)" "-" -
 row "500-entry file bytes, ms" "$(dirio directoryBytes)" "-" -
 row "500-entry load (read + parse), ms" "$(dirio loadDirectory)" "<= 5" "x <= 5"
 row "500-entry save (bytes + replace), ms" "$(dirio saveDirectory)" "<= 5" "x <= 5"
+row "orvex-directory import, 10 000 CHIRP rows, ms" "$(dirtool importTenThousandChirpRows)" "<= 20" "x <= 20"
+row "orvex-directory export, 500 entries, ms" "$(dirtool exportFullDirectory)" "<= 20" "x <= 20"
 row "scan of 500 entries at 0.5 s, CPU % of a core" "$(figure scan_cpu_percent)" "<= 1" "x <= 1"
 row "--listen, no client: idle CPU, % of a core" "$(listen idle_cpu_percent)" "<= 0.05" "x <= 0.05"
 row "--listen, no client: idle wakeups a second" "$(listen idle_wakeups_per_s)" "<= 1" "x <= 1"

@@ -8,16 +8,23 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/port_setting_note.h"
 #include "app/program.h"
 #include "app/shipped_files.h"
+#include "platform/linux/installed_folder.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_exit.h"
 #include "platform/linux/station_lock.h"
 #include "platform/linux/tcp_network.h"
 #include "platform/version.h"
 
+// The shipped files' folder as installed: relative to the installation (beside bin/), and where
+// the build meant to install it.
 #ifndef ORVEX_SHARE_DIR
 #define ORVEX_SHARE_DIR ""
+#endif
+#ifndef ORVEX_SHARE_SUBDIR
+#define ORVEX_SHARE_SUBDIR "share/orvex"
 #endif
 
 int main(int argc, char** argv) {
@@ -65,9 +72,12 @@ int main(int argc, char** argv) {
       int status = program.run();
       return orvex::RunOutcome{status, program.exitMessage};
     } catch (const orvex::PlatformError& error) {
-      // A shipped file missing at the first start: say where the installed copies are.
-      std::string note =
-          orvex::shippedFilesNote(error, program.services.recovery.installed(), ORVEX_SHARE_DIR);
+      // A shipped file missing at the first start: say where the installed copies are; the
+      // controller port missing: which setting names it and how to get past it.
+      const bool installed = program.services.recovery.installed();
+      std::string note = orvex::shippedFilesNote(
+          error, installed, orvex::installedFolder(ORVEX_SHARE_SUBDIR, ORVEX_SHARE_DIR));
+      if (note.empty()) note = orvex::portSettingNote(error, installed, program.services.settings);
       if (note.empty()) throw;
       return orvex::RunOutcome{1, error.what(), note};
     }

@@ -79,9 +79,7 @@ void Program::startUp() {
       }
       mainLoop();
     } catch (const RestartFromSettings&) {
-      // The setup dialog has saved new settings: take them up from the reading of the file, on
-      // the devices the port names stand for now.
-      services.devices.decidePorts();
+      // The setup dialog has saved new settings: take them up from the reading of the file.
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "civ/civ_link.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/number_form.h"
@@ -92,28 +93,63 @@ void CivLink::serveHandler(void (CivLink::*handler)()) {
   }
 }
 
+// A byte's time on the line at 1200 baud, 8N1: start, eight data bits, stop.
+constexpr double kByteSeconds = 10.0 / 1200.0;
+
+ReplyScan CivLink::readReply(std::string& block, std::string_view header, std::size_t length) {
+  ReplyScan scan = scanReply(block, header, length);
+  // Whatever of the reply is still on its way gets the line time of the bytes it lacks, as long
+  // as bytes keep coming, and never more than a whole reply's time in all.
+  double budget = static_cast<double>(header.size() + length + 2) * kByteSeconds;
+  while (scan.state == ReplyScan::State::Incomplete && budget > 0) {
+    double wait = std::min(budget, static_cast<double>(scan.missing) * kByteSeconds);
+    waitSeconds(wait);
+    budget -= wait;
+    std::string more = services_.devices.readWaiting();
+    if (more.empty()) break;
+    block += more;
+    scan = scanReply(block, header, length);
+  }
+  return scan;
+}
+
 void CivLink::frequencyReplyHandler() {
   Devices& devices = services_.devices;
-  services_.status.frequencyText = "";
+  RadioStatus& status = services_.status;
+  std::string previous = status.frequencyText;
+  status.frequencyText = "";
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  std::span<const std::uint8_t> data = bytesOf(replyData(block, frequencyReplyHeader, 4));
-  services_.status.frequencyText = decodeFrequency(data);
-  services_.status.reportedHz = frequencyHzOf(data);
+  ReplyScan reply = readReply(block, frequencyReplyHeader, 4);
+  switch (reply.state) {
+    case ReplyScan::State::Complete:
+      status.frequencyText = decodeFrequency(bytesOf(reply.data));
+      status.reportedHz = frequencyHzOf(bytesOf(reply.data));
+      break;
+    // A reply cut short is no reply: the panel keeps what it showed.
+    case ReplyScan::State::Incomplete: status.frequencyText = previous; break;
+    case ReplyScan::State::Absent: status.frequencyText = std::string(noneText); break;
+  }
   devices.receiveOff(controllerEventPort());
 }
 
 void CivLink::modeReplyHandler() {
   Devices& devices = services_.devices;
-  services_.status.modeText = "";
+  RadioStatus& status = services_.status;
+  std::string previous = status.modeText;
+  status.modeText = "";
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  std::string_view data = replyData(block, modeReplyHeader, 1);
-  services_.status.modeText = data.empty()
-                                  ? std::string(noneText)
-                                  : std::string(modeTextOf(static_cast<std::uint8_t>(data[0])));
+  ReplyScan reply = readReply(block, modeReplyHeader, 1);
+  switch (reply.state) {
+    case ReplyScan::State::Complete:
+      status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
+      break;
+    case ReplyScan::State::Incomplete: status.modeText = previous; break;
+    case ReplyScan::State::Absent: status.modeText = std::string(noneText); break;
+  }
   devices.receiveOff(controllerEventPort());
   services_.console.clearWindow();
 }

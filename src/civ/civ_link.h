@@ -52,6 +52,8 @@ class CivLink {
 
  private:
   void requestStatusOnce();
+  // The reply after `header` in `block`, with what is still arriving of it read on into the block.
+  ReplyScan readReply(std::string& block, std::string_view header, std::size_t length);
   bool loading() const;
   // A receive handler as the poll point runs it: one routine that returns to the point it
   // interrupted.

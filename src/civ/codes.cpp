@@ -36,10 +36,24 @@ std::size_t findHeader(std::string_view block, std::string_view header) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-std::string_view replyData(std::string_view block, std::string_view header, std::size_t length) {
+ReplyScan scanReply(std::string_view block, std::string_view header, std::size_t length) {
+  ReplyScan scan;
   std::size_t p = findHeader(block, header);
-  if (p == 0) return {};
-  return block.substr(std::min(p - 1 + header.size(), block.size()), length);
+  if (p == 0) return scan;
+  std::string_view rest = block.substr(p - 1 + header.size());
+  if (rest.size() < length) {
+    scan.state = ReplyScan::State::Incomplete;
+    scan.missing = length - rest.size() + 1;
+    return scan;
+  }
+  if (rest.find(static_cast<char>(frameEnd), length) == std::string_view::npos) {
+    scan.state = ReplyScan::State::Incomplete;
+    scan.missing = 1;
+    return scan;
+  }
+  scan.state = ReplyScan::State::Complete;
+  scan.data = rest.substr(0, length);
+  return scan;
 }
 
 std::uint8_t bcdByte(int n) { return static_cast<std::uint8_t>((n / 10) * 16 + n % 10); }
@@ -114,6 +128,12 @@ std::optional<ModeCode> modeCodeOfName(std::string_view name) {
     if (modeNames[i] == name) return static_cast<ModeCode>(i);
   }
   return std::nullopt;
+}
+
+bool frequencyTextInRange(std::string_view kHzText) {
+  // Compared as doubles, so that no value is narrowed to single precision out of its range.
+  double kHz = valueOfText(kHzText);
+  return kHz >= kLowestKHz && kHz <= static_cast<double>(static_cast<float>(kHighestKHz));
 }
 
 }  // namespace orvex

@@ -29,9 +29,17 @@ std::string civFrame(std::uint8_t command, std::span<const std::uint8_t> data = 
 // Position (from 1) of the first occurrence of header in block; 0 when it is not there.
 std::size_t findHeader(std::string_view block, std::string_view header);
 
-// The data after the first occurrence of `header` in `block`, at most `length` bytes; without the
-// header, nothing (a block that holds only our own echoed request is no reply).
-std::string_view replyData(std::string_view block, std::string_view header, std::size_t length);
+// How far a reply has come in a received block. Complete: the header, `length` data bytes and,
+// after them, the end byte (a mode reply carries a filter byte ahead of it). Incomplete: the
+// header is there but not all of the rest; `missing` is how many bytes at least are still to come.
+// Absent: no header.
+struct ReplyScan {
+  enum class State { Absent, Incomplete, Complete };
+  State state = State::Absent;
+  std::string_view data;  // Complete: the data bytes
+  std::size_t missing = 0;
+};
+ReplyScan scanReply(std::string_view block, std::string_view header, std::size_t length);
 
 // Two BCD digits for n in 0..99: 27 -> 0x27.
 std::uint8_t bcdByte(int n);
@@ -42,7 +50,8 @@ std::uint8_t bcdByte(int n);
 std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzText);
 
 // The panel text for the data of a frequency reply: " 14250.5 KHz", or " NONE" when the digits
-// read as 0. Non-BCD bytes end the digits at the first letter.
+// read as 0. The digits are read from the most significant one and end at the first nibble above
+// 9: the frequency is the number the decimal digits ahead of it make.
 std::string decodeFrequency(std::span<const std::uint8_t> data);
 // The hertz the data's digits spell, up to the first byte that is not two BCD digits.
 std::uint32_t frequencyHzOf(std::span<const std::uint8_t> data);
@@ -57,6 +66,11 @@ template <class Real>
 bool frequencyInRange(Real kHz) {
   return kHz >= static_cast<Real>(kLowestKHz) && kHz <= static_cast<Real>(kHighestKHz);
 }
+
+// Whether the value of a kHz text (read as encodeFrequency reads it) is in that range, the upper
+// limit taken as a single-precision 29999.99. A directory entry whose frequency text is not is
+// treated as one without a frequency: nothing of it is sent.
+bool frequencyTextInRange(std::string_view kHzText);
 
 enum class ModeCode : std::uint8_t { Lsb = 0, Usb = 1, Am = 2, Cw = 3, Rtty = 4, Fm = 5 };
 

@@ -10,14 +10,31 @@ namespace orvex {
 namespace {
 
 constexpr char kEndOfFile = 26;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool endsNumber(char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n'; }
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool endsNumber(char c) { return c == ' ' || c == ',' || isLineEnd(c); }
+
+// Whether a text carries anything but blanks and line ends.
+bool holdsSomething(std::string_view text) {
+  return text.find_first_not_of(" \r\n") != std::string_view::npos;
+}
+
+std::string_view withoutMark(std::string_view bytes) {
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    bytes.remove_prefix(kByteOrderMark.size());
+  return bytes;
+}
 
 }  // namespace
 
 FieldReader::FieldReader(std::string_view bytes, std::string fileName)
-    : bytes_(bytes.substr(0, std::min(bytes.find(kEndOfFile), bytes.size()))),
-      fileName_(std::move(fileName)) {}
+    : fileName_(std::move(fileName)) {
+  bytes = withoutMark(bytes);
+  std::size_t end = std::min(bytes.find(kEndOfFile), bytes.size());
+  bytes_ = bytes.substr(0, end);
+  afterEnd_ = bytes.substr(std::min(end + 1, bytes.size()));
+}
 
 void FieldReader::pastEnd() const { throw PlatformError(errnum::InputPastEnd, fileName_); }
 
@@ -26,7 +43,9 @@ double FieldReader::readNumber() {
   if (!more()) pastEnd();
   std::size_t start = pos_;
   while (more() && !endsNumber(peek())) ++pos_;
-  double value = valueOfText(bytes_.substr(start, pos_ - start));
+  std::string_view text = bytes_.substr(start, pos_ - start);
+  if (!text.empty() && !numberItemValue(text)) dropped_ = true;
+  double value = valueOfText(text);
   while (more() && peek() == ' ') ++pos_;
   if (more() && peek() == ',') {
     ++pos_;
@@ -37,32 +56,40 @@ double FieldReader::readNumber() {
 }
 
 std::string FieldReader::readText() {
-  while (more() && (peek() == ' ' || peek() == '\n')) ++pos_;
+  while (more() && peek() == ' ') ++pos_;
   if (!more()) pastEnd();
+  std::string text;
   if (peek() == '"') {
     ++pos_;
-    std::string text;
     // A line end or the end of the file also closes a quoted field; what stands between the
     // closing quote and the field's end is dropped.
-    if (takeUntil('"', text) == '"') takeUntil(',', text, false);
+    if (takeUntil('"', text) == '"') {
+      std::string rest;
+      takeUntil(',', rest);
+      if (holdsSomething(rest)) dropped_ = true;
+    }
     return text;
   }
-  std::string text;
   takeUntil(',', text);
   return text;
 }
 
-// Takes bytes into `text` (when `keep`) up to `end` or a CR (with the LF after it), both consumed;
-// stray LFs are skipped. Returns the byte that ended the run, 0 at the end of the bytes.
-char FieldReader::takeUntil(char end, std::string& text, bool keep) {
+bool FieldReader::leftUnread() const {
+  return dropped_ || holdsSomething(bytes_.substr(pos_)) ||
+         afterEnd_.find_first_not_of(std::string_view(" \r\n\x1A")) != std::string_view::npos;
+}
+
+// Takes bytes into `text` up to `end` or a line end (CR, LF or CR LF), both consumed. Returns
+// the byte that ended the run, 0 at the end of the bytes.
+char FieldReader::takeUntil(char end, std::string& text) {
   while (more()) {
     char c = bytes_[pos_++];
     if (c == end) return c;
-    if (c == '\r') {
-      if (more() && peek() == '\n') ++pos_;
+    if (isLineEnd(c)) {
+      if (c == '\r' && more() && peek() == '\n') ++pos_;
       return c;
     }
-    if (keep && c != '\n') text += c;
+    text += c;
   }
   return 0;
 }

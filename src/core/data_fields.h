@@ -9,31 +9,39 @@ namespace orvex {
 
 class FieldReader {
  public:
-  // `fileName` names the file in the error raised when the bytes end too soon. A byte 26 (Ctrl-Z)
-  // ends the file: nothing after it is read.
+  // `fileName` names the file in the error raised when the bytes end too soon. A UTF-8 byte-order
+  // mark at the start (as Windows editors write it) is passed over. A byte 26 (Ctrl-Z) ends the
+  // file: nothing after it is read.
   FieldReader(std::string_view bytes, std::string fileName);
 
   // Blanks are passed over; the number's text runs to the next blank, comma or line end; then
-  // blanks and one comma or one line end (CR with the LF after it) are passed over. A text that
-  // does not begin a number reads 0. Raises PlatformError(62) at the end of the bytes.
+  // blanks and one comma or one line end (CR, LF or CR LF) are passed over. A text that does not
+  // begin a number reads 0. Raises PlatformError(62) at the end of the bytes.
   double readNumber();
 
-  // Leading blanks (and stray LFs) are passed over; the text ends at a comma or a CR (with the LF
-  // after it), both consumed; blanks before the end belong to it. A field that begins with a
-  // double quote runs to the closing quote, and what follows the quote up to the next comma or
-  // line end is dropped. Raises PlatformError(62) at the end of the bytes.
+  // Leading blanks are passed over; the text ends at a comma or a line end (CR, LF or CR LF), all
+  // consumed; blanks before the end belong to it. A field that begins with a double quote runs to
+  // the closing quote, and what follows the quote up to the next comma or line end is dropped.
+  // Raises PlatformError(62) at the end of the bytes.
   std::string readText();
 
+  // Whether the bytes hold something the reads so far did not take in: text after a number or
+  // after a closing quote, or anything but blanks and line ends after the last field read
+  // (after the Ctrl-Z too). A save of what was read would lose it.
+  bool leftUnread() const;
+
  private:
-  char takeUntil(char end, std::string& text, bool keep = true);
+  char takeUntil(char end, std::string& text);
   void passLineEnd();
   [[noreturn]] void pastEnd() const;
   bool more() const { return pos_ < bytes_.size(); }
   char peek() const { return bytes_[pos_]; }
 
-  std::string_view bytes_;
+  std::string_view bytes_;  // up to the Ctrl-Z
+  std::string_view afterEnd_;
   std::string fileName_;
   std::size_t pos_ = 0;
+  bool dropped_ = false;
 };
 
 }  // namespace orvex

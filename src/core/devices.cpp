@@ -10,6 +10,11 @@ void Devices::replaceFile(const std::string& name, std::string_view bytes) {
   recovery_.attempt([&] { naming(name, [&] { platform_.files.replaceFile(name, bytes); }); });
 }
 
+bool Devices::keepCopy(const std::string& name, const std::string& copyName) {
+  return recovery_.attempt(
+      [&] { return naming(copyName, [&] { return platform_.files.keepCopy(name, copyName); }); });
+}
+
 void Devices::loadImage(const std::string& file, std::optional<int> page) {
   readFileAs(file, [&](const std::string& bytes) { platform_.console.loadImage(bytes, page); });
 }

@@ -27,16 +27,18 @@ class Devices {
   std::string readFile(const std::string& name);
   // The file replaced whole by `bytes` (atomically, by the platform).
   void replaceFile(const std::string& name, std::string_view bytes);
+  // A copy of the file `name` as `copyName` (see FileSystem::keepCopy), as one step.
+  bool keepCopy(const std::string& name, const std::string& copyName);
   // A screen image from its file onto a page of the console, or to its own address (no page).
   void loadImage(const std::string& file, std::optional<int> page);
 
-  // Decide again which device each serial port name stands for (a restart on new settings).
-  void decidePorts() { platform_.serial.decidePorts(); }
   // Channel 1: the serial port of a device text ("COM1:1200,N,8,1,CS,DS").
   void openPort(std::string_view deviceText, int recordLength = 128);
   void closePort();
   bool portOpen() const { return platform_.serial.isOpen(); }
   void write(std::string_view bytes);
+  // The line time of what is written and has not gone out yet, in seconds.
+  double queuedSeconds() { return platform_.serial.queuedSeconds(); }
   int bytesWaiting();
   // Every byte waiting now, as one block.
   std::string readWaiting();

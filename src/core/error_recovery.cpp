@@ -86,12 +86,15 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) 
       console_.locate(console_.windowTop(), 1);
     }
     PromptText p = promptFor(error.number());
+    const bool escapeLeaves = escapeLeaves_ > 0;
     if (p.text) {
-      reply = console_.inputText(p.text, {.questionMark = p.questionMark});
+      reply = console_.inputText(p.text,
+                                 {.questionMark = p.questionMark, .escapeLeaves = escapeLeaves});
     } else {
       console_.printLine("ERROR # " + numberForm(static_cast<float>(error.number())));
-      reply = console_.inputText("HIT ENTER TO RESUME");
+      reply = console_.inputText("HIT ENTER TO RESUME", {.escapeLeaves = escapeLeaves});
     }
+    if (escapeLeaves && console_.inputLeft()) throw LeftAtPrompt{};
   } catch (const PlatformError& inner) {
     throw ProgramExit{1, inner.what()};
   }

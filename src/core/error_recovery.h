@@ -35,6 +35,20 @@ class ErrorRecovery {
     }
   }
 
+  // While one of these is alive, ESC at a prompt gives up the failed step: the prompt throws
+  // LeftAtPrompt to the code that set the scope, which leaves what it was doing. Enter still
+  // tries the step again.
+  class EscapeLeaves {
+   public:
+    explicit EscapeLeaves(ErrorRecovery& recovery) : depth_(recovery.escapeLeaves_) { ++depth_; }
+    ~EscapeLeaves() { --depth_; }
+    EscapeLeaves(const EscapeLeaves&) = delete;
+    EscapeLeaves& operator=(const EscapeLeaves&) = delete;
+
+   private:
+    int& depth_;
+  };
+
   // Talk to the operator about `error`, the `failures`-th time in a row it came back (0 the first
   // time). Returns when the step should be tried again; throws StatusRequestInstead for 57, and
   // ProgramExit when the operator leaves the program from a prompt that keeps coming back.
@@ -53,6 +67,7 @@ class ErrorRecovery {
   std::function<void()> errorTone_;
   bool installed_ = false;
   bool active_ = false;
+  int escapeLeaves_ = 0;
 };
 
 }  // namespace orvex

@@ -14,6 +14,10 @@ struct ProgramExit {
 // The setup dialog's new settings take effect: start again from the reading of the settings.
 struct RestartFromSettings {};
 
+// ESC at an error prompt gave up the failed step, where the code around it lets the operator
+// leave that way (ErrorRecovery::EscapeLeaves).
+struct LeftAtPrompt {};
+
 // A device input/output error abandoned the routine in which it arose; a status request runs in
 // its place (thrown by the error recovery, caught where a routine returns to its caller).
 struct StatusRequestInstead {};

@@ -15,12 +15,13 @@ constexpr std::string_view kTitle = " *** STATION DIRECTORY *** ";
 constexpr std::string_view kPrompt =
     "SELECTION, (E)DIT, (L)OAD A MEMORY, (B)LOCK LOAD MEMORIES, (S)CAN OR (Q)UIT";
 constexpr std::string_view kModePrompt = "MODE  (L)SB (U)SB (A)M  (C)W (R)TTY (F)M  ";
+constexpr std::string_view kCopyKept =
+    "THE OLD ORVEX.DIR IS KEPT AS ORVEX.DIR.bak: IT HELD WHAT WAS NOT READ";
+constexpr double kNoteTime = 3;
 constexpr int kPageEntries = 40;
 constexpr int kNameLength = 30;
 constexpr int kScanNameLength = 17;
 constexpr double kFrameGap = 0.2;
-// The editor's upper frequency limit: 29999.99 as a single-precision value, 29999.990234375.
-constexpr double kEditorHighestKHz = static_cast<float>(kHighestKHz);
 // The dwell for a scan delay of 0 or less, which only a hand-edited settings file can hold.
 constexpr double kShortestDwell = 0.5;
 
@@ -49,7 +50,11 @@ void DirectoryScreen::run() {
       while (prompt()) {
       }
       console.clearWindow();
-      if (directory_.changed) saveDirectory(services_, directory_);
+      if (directory_.changed && saveDirectory(services_, directory_)) {
+        clearPromptRow();
+        printOnPromptRow(1, kCopyKept);
+        civ_.waitSeconds(kNoteTime);
+      }
     }
     quit();
   });
@@ -110,16 +115,30 @@ void DirectoryScreen::printOnPromptRow(int column, std::string_view text) {
   services_.console.print(shown(text, kColumns - column + 1));
 }
 
-double DirectoryScreen::askNumber(std::string_view prompt) {
-  clearPromptRow();
-  services_.console.locate(25, 1);
-  return services_.console.inputNumber(prompt, {.questionMark = true, .lineEnd = false});
-}
-
 std::string DirectoryScreen::askText(std::string_view prompt) {
   clearPromptRow();
   services_.console.locate(25, 1);
   return services_.console.inputText(prompt, {.questionMark = true, .lineEnd = false});
+}
+
+std::optional<double> DirectoryScreen::askNumberOrLeave(std::string_view prompt) {
+  clearPromptRow();
+  services_.console.locate(25, 1);
+  Console& console = services_.console;
+  double v =
+      console.inputNumber(prompt, {.questionMark = true, .lineEnd = false, .escapeLeaves = true});
+  if (console.inputLeft()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::string> DirectoryScreen::askTextOrLeave(std::string_view prompt) {
+  clearPromptRow();
+  services_.console.locate(25, 1);
+  Console& console = services_.console;
+  std::string text =
+      console.inputText(prompt, {.questionMark = true, .lineEnd = false, .escapeLeaves = true});
+  if (console.inputLeft()) return std::nullopt;
+  return text;
 }
 
 bool DirectoryScreen::prompt() {
@@ -149,7 +168,8 @@ void DirectoryScreen::tuneToEntry(double v, bool fromPrompt) {
   services_.routine([&] {
     if (fromPrompt && v > directory_.count) return;
     const DirectoryEntry entry = directory_.entry(wholeNumber(v));
-    if (entry.frequency.empty()) return;
+    // An empty frequency, or one no radio has (a hand-edited file), sends nothing at all.
+    if (!frequencyTextInRange(entry.frequency)) return;
     RadioStatus& status = services_.status;
     civ_.setFrequency(entry.frequency);
     if (status.statusCheckingDisabled) status.frequencyText = entry.frequency + " KHz";
@@ -163,29 +183,40 @@ void DirectoryScreen::tuneToEntry(double v, bool fromPrompt) {
 
 void DirectoryScreen::editEntry() {
   services_.routine([&] {
+    // ESC at any question leaves the editor with the table as it was, and nothing to save.
+    const bool changedBefore = directory_.changed;
     directory_.changed = true;
-    // No way out but completing the entry. A text the file cannot carry is refused too, so the
-    // next save never writes a line that reads back as other fields.
+    auto leave = [&] { directory_.changed = changedBefore; };
+    // A text the file cannot carry is refused too, so the next save never writes a line that
+    // reads back as other fields.
     int n = 0;
     for (;;) {
-      double v = askNumber("DIRECTORY #");
+      std::optional<double> v = askNumberOrLeave("DIRECTORY #");
+      if (!v) return leave();
       // v above 0.5 is what rounds to 1 or more.
-      if (v <= kLastEditableEntry && v > 0.5) {
-        n = wholeNumber(v);
+      if (*v <= kLastEditableEntry && *v > 0.5) {
+        n = wholeNumber(*v);
         break;
       }
       services_.errorTone();
     }
     DirectoryEntry entry;
     for (;;) {
-      entry.name = askText("NAME OF ENTRY").substr(0, kNameLength);
+      std::optional<std::string> name = askTextOrLeave("NAME OF ENTRY");
+      if (!name) return leave();
+      entry.name = name->substr(0, kNameLength);
       if (!entry.name.empty() && fileCarries(entry.name)) break;
       services_.errorTone();
     }
     for (;;) {
-      entry.frequency = askText("FREQUENCY (KHz)");
-      double kHz = valueOfText(entry.frequency);
-      if (kHz >= kLowestKHz && kHz <= kEditorHighestKHz && fileCarries(entry.frequency)) break;
+      std::optional<std::string> frequency = askTextOrLeave("FREQUENCY (KHz)");
+      if (!frequency) return leave();
+      entry.frequency = *frequency;
+      // A comma or a leading blank (possible in a quoted reply) is a slip, such as a decimal
+      // comma, rather than a frequency.
+      if (frequencyTextInRange(entry.frequency) && fileCarries(entry.frequency) &&
+          entry.frequency.find(',') == std::string::npos && entry.frequency.front() != ' ')
+        break;
       services_.errorTone();
     }
     for (;;) {
@@ -193,6 +224,7 @@ void DirectoryScreen::editEntry() {
       services_.console.locate(25, 1);
       services_.console.print(kModePrompt);
       std::string key = upperCase(services_.waitForKey());
+      if (key == std::string(1, kEscape)) return leave();
       std::optional<ModeCode> code =
           key.size() == 1 ? modeCodeOfLetter(key[0]) : std::optional<ModeCode>{};
       if (code) {
@@ -222,12 +254,18 @@ void DirectoryScreen::writeEntryToMemory(int n, int channel) {
 
 void DirectoryScreen::loadSingleMemory() {
   services_.routine([&] {
+    // ESC at either question leaves with nothing sent.
     for (;;) {
-      double v = askNumber("ENTER DIRECTORY SELECTION #");
-      double c = askNumber("MEMORY TO LOAD");
-      // An entry without a frequency would write 0 kHz into the channel: refused as well.
+      std::optional<double> entry = askNumberOrLeave("ENTER DIRECTORY SELECTION #");
+      if (!entry) return;
+      std::optional<double> memory = askNumberOrLeave("MEMORY TO LOAD");
+      if (!memory) return;
+      double v = *entry;
+      double c = *memory;
+      // An entry without a frequency the radio has would write the VFO's frequency into the
+      // channel: refused as well.
       if (v >= 1 && v <= kListedEntries && c >= 1 && c <= kMemoryChannels &&
-          !directory_.entry(wholeNumber(v)).frequency.empty()) {
+          frequencyTextInRange(directory_.entry(wholeNumber(v)).frequency)) {
         writeEntryToMemory(wholeNumber(v), wholeNumber(c));
         return;
       }
@@ -238,9 +276,13 @@ void DirectoryScreen::loadSingleMemory() {
 
 void DirectoryScreen::loadMemoryBlock() {
   services_.routine([&] {
+    // ESC at any of the three questions leaves with nothing sent; once the run has begun, ESC
+    // halts it before the next entry.
     double s = 0;
     for (;;) {
-      s = askNumber("BEGINNING SELECTION # TO LOAD");
+      std::optional<double> begin = askNumberOrLeave("BEGINNING SELECTION # TO LOAD");
+      if (!begin) return;
+      s = *begin;
       if (s >= 1 && s <= kListedEntries) break;
       services_.errorTone();
     }
@@ -248,7 +290,9 @@ void DirectoryScreen::loadMemoryBlock() {
     double e = 0;
     int last = 0;
     for (;;) {
-      e = askNumber("ENDING SELECTION # TO LOAD");
+      std::optional<double> end = askNumberOrLeave("ENDING SELECTION # TO LOAD");
+      if (!end) return;
+      e = *end;
       // A run of more than 26 entries could fit no channels: the ending is asked again.
       if (e >= 1 && e <= kListedEntries && e >= s && wholeNumber(e) - first < kMemoryChannels) {
         last = wholeNumber(e);
@@ -258,7 +302,9 @@ void DirectoryScreen::loadMemoryBlock() {
     }
     int channel = 0;
     for (;;) {
-      double m = askNumber("MEMORY # TO BEGIN LOADING");
+      std::optional<double> start = askNumberOrLeave("MEMORY # TO BEGIN LOADING");
+      if (!start) return;
+      double m = *start;
       // Both as typed and as whole channels the last one must not pass 26, and none is below 1.
       if (m >= 1 && e - s + m <= kMemoryChannels &&
           last - first + wholeNumber(m) <= kMemoryChannels) {
@@ -278,8 +324,8 @@ void DirectoryScreen::loadMemoryBlock() {
         services_.keyBeep();
         break;
       }
-      // An entry without a frequency is passed over; its channel stays as it was.
-      if (!directory_.entry(k).frequency.empty()) writeEntryToMemory(k, channel);
+      // An entry without a frequency the radio has is passed over; its channel stays as it was.
+      if (frequencyTextInRange(directory_.entry(k).frequency)) writeEntryToMemory(k, channel);
       ++channel;
     }
     civ_.selectMemory(1);
@@ -315,8 +361,9 @@ void DirectoryScreen::scanDirectory() {
 bool DirectoryScreen::dwell() {
   float delay = services_.settings.scanDelay;
   double end = services_.clock.now() + (delay > 0 ? delay : kShortestDwell);
-  // The time paused counts towards the dwell: after a long pause the scan moves on at once.
-  while (services_.clock.now() < end) {
+  // The time paused counts towards the dwell: after a long pause the scan moves on at once. The
+  // keyboard is looked at once at least, however short the delay, so X always ends the scan.
+  do {
     std::string key = upperCase(services_.console.inkey());
     if (key == " ") {
       if (!pauseScan()) return false;
@@ -326,7 +373,7 @@ bool DirectoryScreen::dwell() {
     } else if (key.empty()) {
       services_.pollPoint.wait(end, WaitFor::Key);
     }
-  }
+  } while (services_.clock.now() < end);
   return true;
 }
 

@@ -3,6 +3,8 @@
 // row 25, tuning to an entry, the entry editor, loading entries into the radio's memory channels,
 // the scan, and the way back to the main screen with the save of an edited directory.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "civ/civ_link.h"
@@ -40,9 +42,12 @@ class DirectoryScreen {
   void drawPage();
   void setBodyColours();
   void clearPromptRow();
-  // Row 25 cleared and `prompt` read as a number or a text there, with no line end.
-  double askNumber(std::string_view prompt);
+  // Row 25 cleared and `prompt` read as a text there, with no line end.
   std::string askText(std::string_view prompt);
+  // The same, as a number or a text, for the questions of E, L and B, which ESC leaves: nullopt
+  // then.
+  std::optional<double> askNumberOrLeave(std::string_view prompt);
+  std::optional<std::string> askTextOrLeave(std::string_view prompt);
   // `text` at row 25 from `column`, cut where row 25 ends so that it never scrolls.
   void printOnPromptRow(int column, std::string_view text);
   void quit();

@@ -25,6 +25,9 @@ struct StationDirectory {
   std::vector<DirectoryEntry> entries = std::vector<DirectoryEntry>(kDirectorySlots + 1);
   int count = 0;  // slots 1..count are in use
   bool changed = false;
+  // The file held bytes the load did not take in (see FieldReader::leftUnread); the next save
+  // keeps the old file beside the new one.
+  bool leftUnread = false;
 
   // Entry k, the table grown to hold it.
   DirectoryEntry& slot(int k);
@@ -32,8 +35,9 @@ struct StationDirectory {
   const DirectoryEntry& entry(int k) const;
 };
 
-// Whether a name or frequency text reads back from the file as the same one field: no comma or
-// line-end byte in it, and no double quote or blank at its start.
+// Whether a text reads back from the file as the same one field, written plain or, when it holds a
+// comma or begins with a blank or a double quote, in double quotes: no line-end byte or Ctrl-Z in
+// it, and no double quote in a text that needs the quotes. Every text the reader brings in is one.
 bool fileCarries(std::string_view text);
 
 // The table held by the bytes of a directory file. Fields are read one after another, not by line:
@@ -44,7 +48,7 @@ bool fileCarries(std::string_view text);
 StationDirectory parseDirectoryFile(std::string_view bytes);
 
 // The file bytes of the table: the count line, then "name,frequency,mode" for slots 1..count, each
-// line ended by CR LF and nothing after the last one.
+// line ended by CR LF and nothing after the last one. A text that needs them is put in quotes.
 std::string directoryFileBytes(const StationDirectory& directory);
 
 }  // namespace orvex

@@ -147,8 +147,7 @@ void Console::loadImage(std::string_view fileBytes, std::optional<int> page) {
     require(address == 0xB8000 || address == 0xB0000);
   }
   require(length <= std::size_t(kPageBytes));
-  if (fileBytes.size() - kHeader < length)
-    throw PlatformError(errnum::InputPastEnd);
+  if (fileBytes.size() - kHeader < length) throw PlatformError(errnum::InputPastEnd);
   video_.writeBytes(target, 0, fileBytes.substr(kHeader, length));
 }
 
@@ -157,11 +156,13 @@ std::string Console::inkey() { return keys_.takeKey().value_or(std::string()); }
 std::vector<InputValue> Console::input(std::string_view prompt, const std::vector<ItemKind>& kinds,
                                        InputOptions options) {
   require(!kinds.empty());
+  inputLeft_ = false;
   for (;;) {
     std::string shown(prompt);
     if (options.questionMark) shown += "? ";
     print(shown);
     auto values = splitReply(readLine(options), kinds);
+    if (inputLeft_) return *splitReply("", kinds);
     if (values) return *values;
     if (column_ != 1) lineEnd();
     printLine("Redo from start");
@@ -305,6 +306,10 @@ std::string Console::readLine(const InputOptions& options) {
     if (key.empty()) {
       pollPoint_.wait(kNoDeadline, WaitFor::Key, Events::Hold);
       continue;
+    }
+    if (options.escapeLeaves && key == std::string(1, kEscape)) {
+      inputLeft_ = true;
+      return {};
     }
     if (editor.key(key) == LineEditor::Result::Done) break;
     drawReply(view, editor.text(), editor.cursor());

@@ -19,6 +19,8 @@ namespace orvex {
 struct InputOptions {
   bool questionMark = true;  // "? " after the prompt
   bool lineEnd = true;       // a line end after Enter
+  // ESC ends the input at once (inputLeft() tells), where otherwise it empties the line.
+  bool escapeLeaves = false;
 };
 
 class Console {
@@ -68,6 +70,9 @@ class Console {
                                 InputOptions options = {});
   std::string inputText(std::string_view prompt, InputOptions options = {});
   double inputNumber(std::string_view prompt, InputOptions options = {});
+  // Whether the last line input was left with ESC (see InputOptions): its values are then those
+  // of an empty reply, and the caller drops them.
+  bool inputLeft() const { return inputLeft_; }
 
   // A tone of `hertz` for `ticks` clock ticks; it plays while the program runs on, and a second
   // tone waits for the first to end.
@@ -110,6 +115,7 @@ class Console {
   int top_ = 1, bottom_ = kRows;
   int row_ = 1, column_ = 1;  // column_ 81: column 80 was written, the next character wraps
   double toneEnds_ = 0;
+  bool inputLeft_ = false;
 };
 
 }  // namespace orvex

@@ -1,5 +1,6 @@
 #include "platform/serial.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -184,7 +185,23 @@ SerialDevice& SerialChannel::liveDevice() {
   return *device_;
 }
 
-void SerialChannel::write(std::string_view bytes) { liveDevice().write(bytes); }
+void SerialChannel::write(std::string_view bytes) {
+  SerialDevice& device = liveDevice();
+  // Room for the bytes, or for as many as the buffer holds when they are more than that.
+  const double room =
+      static_cast<double>(kTransmitBuffer -
+                          std::min<int>(static_cast<int>(bytes.size()), kTransmitBuffer)) *
+      kLineByteSeconds;
+  Clock& clock = pollPoint_.clock();
+  for (double gone = device.writtenBytesGoneAt(); gone - clock.now() > room + 1e-9;)
+    pollPoint_.wait(gone - room, WaitFor::Time, Events::Hold);
+  liveDevice().write(bytes);
+}
+
+double SerialChannel::queuedSeconds() {
+  if (!device_) return 0;
+  return std::max(0.0, device_->writtenBytesGoneAt() - pollPoint_.clock().now());
+}
 
 int SerialChannel::bytesWaiting() {
   liveDevice();

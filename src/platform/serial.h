@@ -64,10 +64,12 @@ class SerialPortTable {
  public:
   virtual ~SerialPortTable() = default;
   virtual std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) = 0;
-  // Look again at which device each port stands for (a restart of the program); a table whose
-  // ports are fixed has nothing to do.
-  virtual void decide() {}
+  // The device port `port` stands for, as a report names it; "" when the table has none to name.
+  virtual std::string deviceName(int) const { return {}; }
 };
+
+// A byte's time on the program's line: 1200 baud, start bit, eight data bits, stop bit.
+inline constexpr double kLineByteSeconds = 10.0 / 1200.0;
 
 struct SerialOptions {
   int port = 0;  // 1 or 2 in the table; other digits raise 68 at open
@@ -89,11 +91,14 @@ class SerialChannel {
   void open(std::string_view deviceText, int recordLength = 128);
   void close();  // nothing when closed
   bool isOpen() const { return device_ != nullptr; }
-  // Have the port table decide again which device each port stands for (at a restart).
-  void decidePorts() { ports_.decide(); }
   int port() const { return port_; }  // 0 when closed
 
+  // Queues the bytes; when the transmit queue has no room for them it first waits until the line
+  // has taken enough (receive events held), so at most kTransmitBuffer bytes ever wait.
   void write(std::string_view bytes);
+  static constexpr int kTransmitBuffer = 512;
+  // The line time of what is written and has not gone out yet, in seconds (0 when closed).
+  double queuedSeconds();
   int bytesWaiting();
   // Read n bytes, waiting until they have arrived (receive events are held meanwhile).
   std::string read(int n);

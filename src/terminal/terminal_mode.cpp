@@ -1,5 +1,7 @@
 #include "terminal/terminal_mode.h"
 
+#include <deque>
+#include <string>
 #include <string_view>
 
 #include "platform/number_form.h"
@@ -40,6 +42,59 @@ void terminalReceiveHandler(Services& services) {
     for (char byte : devices.readWaiting()) show(services.console, std::string_view(&byte, 1));
 }
 
+namespace {
+
+// Keys are taken only while what waits to go out is under half a second of line time, so a
+// paste goes out at the line's pace while the far end's bytes are still shown, and ESC is never
+// behind more than that. Keys typed meanwhile wait here; an ESC among them ends the mode at once
+// and the rest of the paste is dropped.
+constexpr double kTypeAheadSeconds = 0.5;
+constexpr double kLongestKeySeconds = 2 * kLineByteSeconds;  // an extended key is two bytes
+// Keys held while the line is busy, enough for any paste an operator means to send.
+constexpr std::size_t kHeldKeys = 1 << 16;
+
+class KeyFeed {
+ public:
+  explicit KeyFeed(Services& services) : services_(services) {}
+
+  std::string next() {
+    Console& console = services_.console;
+    Devices& devices = services_.devices;
+    for (;;) {
+      if (escapeHeld_) return escape();
+      // The line time left to wait before a key fits; a hair of it counts as none.
+      const double busy = devices.queuedSeconds() + kLongestKeySeconds - kTypeAheadSeconds;
+      if (busy <= 1e-6) {
+        if (!held_.empty()) {
+          std::string key = std::move(held_.front());
+          held_.pop_front();
+          return key;
+        }
+        return services_.waitForKey();
+      }
+      while (held_.size() < kHeldKeys) {
+        std::string key = console.inkey();
+        if (key.empty()) break;
+        if (key == escape()) {
+          escapeHeld_ = true;
+          break;
+        }
+        held_.push_back(std::move(key));
+      }
+      if (!escapeHeld_) services_.pollPoint.wait(services_.clock.now() + busy, WaitFor::Time);
+    }
+  }
+
+ private:
+  static std::string escape() { return std::string(1, kEscape); }
+
+  Services& services_;
+  std::deque<std::string> held_;
+  bool escapeHeld_ = false;
+};
+
+}  // namespace
+
 void terminalMode(Services& services, CivLink& civ) {
   services.routine([&] {
     Console& console = services.console;
@@ -47,23 +102,31 @@ void terminalMode(Services& services, CivLink& civ) {
     const float terminalPort = services.settings.terminalPort;
     const int eventPort = static_cast<int>(roundHalfEven(terminalPort));
 
-    console.clearWindow();
-    devices.closePort();
-    devices.openPort(portDeviceText(terminalPort));
-    console.clearWindow();  // of the prompts, when the port took more than one try
-    console.printLine();
-    console.printLine("<ESC> TO RETURN");
-    devices.setReceiveHandler(eventPort, [&services] { terminalReceiveHandler(services); });
-    devices.receiveOn(eventPort);
-    {
+    try {
+      // At an error prompt of the terminal port, ESC leaves the mode.
+      ErrorRecovery::EscapeLeaves escapeLeaves(services.recovery);
+      console.clearWindow();
+      devices.closePort();
+      devices.openPort(portDeviceText(terminalPort));
+      console.clearWindow();  // of the prompts, when the port took more than one try
+      console.printLine();
+      console.printLine("<ESC> TO RETURN");
+      devices.setReceiveHandler(eventPort, [&services] { terminalReceiveHandler(services); });
+      devices.receiveOn(eventPort);
       SignalKeysAsBytes signalKeys(console);
-      for (std::string key = services.waitForKey(); key != std::string(1, kEscape);
-           key = services.waitForKey()) {
+      KeyFeed keys(services);
+      for (std::string key = keys.next(); key != std::string(1, kEscape); key = keys.next()) {
         show(console, key);
         devices.write(key);
       }
+    } catch (const LeftAtPrompt&) {
+      // ESC at an error prompt of the terminal port.
+    } catch (const StatusRequestInstead&) {
+      // The far end's device failed; the window is cleared and the tone sounded. The status
+      // request follows from the hand-back, which also runs with status checking off.
     }
 
+    // However the mode ended, every later frame goes to the radio.
     console.clearWindow();
     devices.receiveOff(eventPort);
     if (services.status.statusCheckingDisabled) {

@@ -100,18 +100,59 @@ TEST_F(Link, ALateReplyIsReadByTheArmedModeHandlerLater) {
   EXPECT_FALSE(vp.serial.receiveIsOn(1));
 }
 
-TEST_F(Link, AReplySplitAcrossTheReadDecodesWhatHasArrived) {
-  line().setEcho(false);
-  // The frequency reply's header comes at once, its data bytes only after the 0.2 s read.
-  FunctionPeer peer([](std::uint8_t b, double t, MemoryLine& l) {
-    if (b == 0xFD) {
-      l.transmit(std::string("\xFE\xFE\x02\x28\x03", 5), t);
-      l.transmit(std::string("\x00\x05\x25\x14\xFD", 5), t + 0.5);
-    }
-  });
-  line().setPeer(&peer);
-  civ.requestStatus();
-  EXPECT_EQ(status.frequencyText, " NONE");
+// A reply still arriving when the handler's wait ends is read on for the line time of what is
+// missing; one that is still incomplete then is no reply, and the panel keeps its texts.
+TEST(LinkReplies, AReplyCutShortIsReadOnOrLeftAlone) {
+  const std::string freqHeader("\xFE\xFE\x02\x28\x03", 5);
+  const std::string modeHeader("\xFE\xFE\x02\x28\x04", 5);
+  struct Case {
+    const char* what;
+    std::string first;  // sent at once after the request
+    std::string rest;   // sent `gap` seconds after `first`
+    double gap;
+    const char* frequencyText;
+    const char* modeText;
+  };
+  const Case cases[] = {
+      // Three data bytes at the end of the wait, the last one and FD a moment later.
+      {"the rest comes within its line time", freqHeader + std::string("\x00\x00\x04", 3),
+       std::string("\x07\xFD", 2), 0.205, " 7040 KHz", "FM  "},
+      {"the data comes after the read", freqHeader, std::string("\x00\x05\x25\x14\xFD", 5), 0.5,
+       " 3573 KHz", "FM  "},
+      {"all the data but no end byte yet", freqHeader + std::string("\x00\x05\x25\x14", 4),
+       std::string("\xFD", 1), 0.5, " 3573 KHz", "FM  "},
+      {"a mode reply without its data", modeHeader, std::string("\x03\x01\xFD", 3), 0.5,
+       " 3573 KHz", "LSB "},
+      // The filter byte after the mode is part of the reply; the end byte closes it.
+      {"a mode reply with its filter byte", modeHeader + std::string("\x03", 1),
+       std::string("\x01\xFD", 2), 0.205, " 3573 KHz", "CW  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.line().setEcho(false);
+    rig.status.frequencyText = " 3573 KHz";
+    rig.status.modeText = "LSB ";
+    const bool forMode = c.first.compare(0, 5, modeHeader) == 0;
+    // A whole reply for the other read, the cut one for this.
+    FunctionPeer peer([&](std::uint8_t b, double t, MemoryLine& l) {
+      if (b == 0x03 && !forMode) {
+        l.transmit(c.first, t + 0.01);
+        l.transmit(c.rest, t + 0.01 + c.gap);
+      } else if (b == 0x04 && forMode) {
+        l.transmit(c.first, t + 0.01);
+        l.transmit(c.rest, t + 0.01 + c.gap);
+      } else if (b == 0x04) {
+        l.transmit(std::string("\xFE\xFE\x02\x28\x04\x05\x01\xFD", 8), t + 0.01);
+      }
+    });
+    rig.line().setPeer(&peer);
+    rig.civ.requestStatus();
+    // Late bytes are served in the main loop by the handler the request left armed.
+    while (rig.vp.clock.now() < 2.0) rig.vp.pollPoint.wait(rig.vp.clock.now() + 0.5, WaitFor::Time);
+    EXPECT_EQ(rig.status.frequencyText, c.frequencyText);
+    EXPECT_EQ(rig.status.modeText, c.modeText);
+  }
 }
 
 TEST_F(Link, OfTwoFrequencyRepliesInOneBlockTheFirstIsTaken) {

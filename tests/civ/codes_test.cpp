@@ -153,22 +153,38 @@ TEST(FindHeader, ModeReplyAfterItsEcho) {
   EXPECT_EQ(modeTextOf(static_cast<std::uint8_t>(block[p + 4])), "USB ");
 }
 
-// The data the reply handlers take: after the first header, at most the asked length, nothing
-// without a header.
-TEST(ReplyData, TakesWhatFollowsTheFirstHeader) {
+// What the reply handlers take: the data after the first header, and only once the end byte has
+// come after it; how much is still missing of a reply that has begun.
+TEST(ScanReply, TakesACompleteReplyAfterTheFirstHeader) {
+  using State = ReplyScan::State;
   const std::string echo = bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x03, 0xFD});
   const std::string header(frequencyReplyHeader);
+  const std::string data = bytesOf({0x00, 0x05, 0x25, 0x14});
   struct Case {
+    const char* what;
     std::string block;
+    State state;
     std::string data;
+    std::size_t missing;
   } cases[] = {
-      {echo + header + bytesOf({0x00, 0x05, 0x25, 0x14, 0xFD}), bytesOf({0x00, 0x05, 0x25, 0x14})},
-      {header + bytesOf({0x00, 0x05}), bytesOf({0x00, 0x05})},  // cut short
-      {header, ""},
-      {echo, ""},  // only our own request: no reply
-      {header + "\x01" + header + "\x02", "\x01" + header.substr(0, 3)},
+      {"after the echo", echo + header + data + "\xFD", State::Complete, data, 0},
+      {"bytes between data and end", header + data + "\x01\xFD", State::Complete, data, 0},
+      {"two data bytes", header + bytesOf({0x00, 0x05}), State::Incomplete, "", 3},
+      {"the header alone", header, State::Incomplete, "", 5},
+      {"no end byte", header + data, State::Incomplete, "", 1},
+      {"an end byte among the data", header + bytesOf({0x00, 0xFD, 0x25, 0x14}), State::Incomplete,
+       "", 1},
+      {"only our own request", echo, State::Absent, "", 0},
+      {"the first of two headers", header + "\x01" + header + "\xFD", State::Complete,
+       "\x01" + header.substr(0, 3), 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(replyData(c.block, frequencyReplyHeader, 4), c.data);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyScan scan = scanReply(c.block, frequencyReplyHeader, 4);
+    EXPECT_EQ(scan.state, c.state);
+    EXPECT_EQ(scan.data, c.data);
+    EXPECT_EQ(scan.missing, c.missing);
+  }
 }
 
 }  // namespace

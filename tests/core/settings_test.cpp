@@ -42,11 +42,12 @@ TEST(SettingsFile, WrittenLineIsExactAndReadsBack) {
 TEST(SettingsFile, HandMadeLayoutsReadLikeTheWrittenForm) {
   const Settings want{1, 2, 1, 1, 0.5f};
   for (const char* bytes : {
-           "1\r\n2\r\n1\r\n1\r\n.5\r\n",   // one per line
-           "1\n2\n1\n1\n.5\n",             // bare line feeds
-           "1 2 1 1 .5",                   // blanks only, no line end
-           "  1   2,1 ,  1\r\n 0.5 \r\n",  // a mixture
-           "1,2,1,1,.5\r\nmore text",      // what follows the fifth number is not read
+           "1\r\n2\r\n1\r\n1\r\n.5\r\n",            // one per line
+           "1\n2\n1\n1\n.5\n",                      // bare line feeds
+           "1 2 1 1 .5",                            // blanks only, no line end
+           "  1   2,1 ,  1\r\n 0.5 \r\n",           // a mixture
+           "1,2,1,1,.5\r\nmore text",               // what follows the fifth number is not read
+           "\xEF\xBB\xBF 1 , 2 , 1 , 1 , .5 \r\n",  // a UTF-8 byte-order mark first
        }) {
     expectSettings(parseSettings(bytes), want, bytes);
   }

@@ -148,7 +148,10 @@ TEST(DirectoryScreen, RepliesThatTurnThePage) {
 }
 
 TEST(DirectoryScreen, TuningToAnEntry) {
-  const std::string file = " 4 \r\nA,3950,LSB\r\nB,7040,CW\r\n,,\r\nD,14070.15,PSK\r\nE,1,AM\r\n";
+  // Entries 5 to 10 hold frequencies (hand-edited) that are no number from 100 to 29999.99 kHz.
+  const std::string file =
+      " 11 \r\nA,3950,LSB\r\nB,7040,CW\r\n,,\r\nD,14070.15,PSK\r\nF,999999999,CW\r\nG,-7040,CW\r\n"
+      "H,100000,CW\r\nI,nan,CW\r\nJ,0x1000,CW\r\nK,99.9,CW\r\nL,100,CW\r\nE,1,AM\r\n";
   struct Case {
     const char* reply;
     std::vector<std::string> frames;
@@ -156,8 +159,15 @@ TEST(DirectoryScreen, TuningToAnEntry) {
       {"1", {frame("05 00 00 95 03"), frame("06 00")}},
       {"2.5", {frame("05 00 00 04 07"), frame("06 03")}},  // halves go to the even entry
       {"1.5", {frame("05 00 00 04 07"), frame("06 03")}},
-      {"3", {}},                         // no frequency
-      {"5", {}},                         // above the count
+      {"3", {}},  // no frequency
+      {"5", {}},  // no frequency the radio has: sent as none
+      {"6", {}},
+      {"7", {}},
+      {"8", {}},
+      {"9", {}},
+      {"10", {}},
+      {"11", {frame("05 00 00 10 00"), frame("06 03")}},
+      {"12", {}},                        // above the count
       {"4", {frame("05 50 01 07 14")}},  // a mode of none of the six names sends no mode frame
   };
   for (const Case& c : cases) {
@@ -190,15 +200,19 @@ TEST(DirectoryScreen, EditorRefusesAndAccepts) {
     DirectoryEntry entry;
     int count;
   } cases[] = {
-      {{"0\r-1\r481.6\r481\r" + name35 + "\r99.9\r30000\r29999.99\r\r", extendedKey(scan::Up), "c"},
-       3 + 2 + 2,
+      // 0.5 and 481.5 go to the even neighbours 0 and 482: refused, as the slot 0 is never shown.
+      {{"0\r-1\r481.6\r0.5\r481.5\r481\r" + name35 + "\r99.9\r30000\r29999.99\r\r",
+        extendedKey(scan::Up), "c"},
+       5 + 2 + 2,
        481,
        {name35.substr(0, 30), "29999.99", "CW"},
        481},
-      {{"0.6\r\r\"A,B\"\r\"  LEADING\"\rNAME\r\r\"7040,5\"\r100\rr"},
-       5,
+      // A quoted name may hold a comma and leading blanks, which the file carries in quotes; a
+      // comma or a leading blank in a frequency is a slip and refused.
+      {{"0.6\r\r\"  SMITH, JOHN\"\r\"7040,5\"\r\" 7040\"\r100\rr"},
+       3,
        1,
-       {"NAME", "100", "RTTY"},
+       {"  SMITH, JOHN", "100", "RTTY"},
        12},
       {{"15\rWWV\r7040.5\rA"}, 0, 15, {"WWV", "7040.5", "AM"}, 15},
       {{"1.5\rX\r\" 7040\"\r07040.50\rf"}, 1, 2, {"X", "07040.50", "FM"}, 12},
@@ -217,6 +231,7 @@ TEST(DirectoryScreen, EditorRefusesAndAccepts) {
     s.run();
     const StationDirectory& directory = s.program.directory;
     EXPECT_EQ(directory.entry(c.n), c.entry);
+    EXPECT_EQ(directory.entry(0), DirectoryEntry{}) << "slot 0 is never written";
     EXPECT_EQ(directory.count, c.count);
     EXPECT_TRUE(directory.changed);
     if (c.n == 15) {
@@ -405,6 +420,146 @@ std::vector<Visit> visits(Scenario& s) {
   return out;
 }
 
+// ESC at any question of E, L and B, or while its answer is typed, leaves the command at once:
+// nothing written to the table, nothing sent, the directory prompt back.
+TEST(DirectoryScreen, EscapeLeavesTheEditorAndBothLoads) {
+  struct Case {
+    const char* keys;
+    int refusals;
+  } cases[] = {
+      {"E\r\x1b", 0},
+      {"E\r12\x1b", 0},
+      {"E\r0\r\x1b", 1},
+      {"E\r1\rNEW\x1b", 0},
+      {"E\r1\r\r\x1b", 1},
+      {"E\r1\rNEW\r70\x1b", 0},
+      {"E\r1\rNEW\r7040\r\x1b", 0},
+      {"E\r1\rNEW\r7040\rZ\x1b", 1},
+      {"L\r\x1b", 0},
+      {"L\r5\x1b", 0},
+      {"L\r5\r\x1b", 0},
+      {"L\r5\r27\r\x1b", 1},
+      {"L\r5\r27\r5\r2\x1b", 1},
+      {"B\r\x1b", 0},
+      {"B\r1\r\x1b", 0},
+      {"B\r1\r3\r\x1b", 0},
+      {"B\r1\r3\r2\x1b", 0},
+      {"B\r1\r3\r30\r\x1b", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Scenario s;
+    openDirectory(s, stations(12));
+    const StationDirectory before = s.program.directory;
+    s.keys.type(c.keys);
+    s.run();
+    EXPECT_EQ(s.text(25, 1, 77), kPrompt);
+    EXPECT_EQ(s.program.directory.entries, before.entries);
+    EXPECT_EQ(s.program.directory.count, 12);
+    EXPECT_FALSE(s.program.directory.changed) << "nothing to save";
+    EXPECT_TRUE(frames(s).empty());
+    EXPECT_EQ(errorTones(s), c.refusals);
+    s.keys.type("Q\r");
+    s.run();
+    EXPECT_EQ(s.files.attempts("ORVEX.DIR", MemoryFiles::Op::Write), 0);
+  }
+}
+
+// A frequency the radio cannot have (hand-edited) is no frequency: L refuses the entry, B and the
+// scan pass over it, and nothing of it reaches the radio.
+TEST(DirectoryScreen, EntryWithAFrequencyOutOfRangeIsNotSent) {
+  for (const char* bad : {"999999999", "-7040", "100000", "nan", "0x1000", "1E309", "99.99"}) {
+    SCOPED_TRACE(bad);
+    Scenario s;
+    openDirectory(s, " 3 \r\nA,1000,LSB\r\nBAD," + std::string(bad) + ",CW\r\nC,3000,CW\r\n");
+    s.keys.type("L\r2\r5\r1\r5\r");
+    s.run();
+    std::vector<std::string> expected = {frame("08 05"), frame("05 00 00 00 01"), frame("06 00"),
+                                         frame("09")};
+    EXPECT_EQ(frames(s), expected);
+    EXPECT_EQ(errorTones(s), 1) << "refused, both questions asked again";
+
+    s.com1().clearSent();
+    s.keys.type("B\r1\r3\r5\r");
+    s.run();
+    expected.insert(expected.end(), {frame("08 07"), frame("05 00 00 00 03"), frame("06 03"),
+                                     frame("09"), frame("08 01")});
+    EXPECT_EQ(frames(s), expected) << "entry 2 passed over, channel 6 left as it was";
+
+    s.com1().clearSent();
+    double start = s.clock.now();
+    s.keys.type("S\r");
+    s.keys.type("X", start + 5);
+    s.run();
+    std::vector<Visit> v = visits(s);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].frequency, "00 00 00 01");
+    EXPECT_EQ(v[1].frequency, "00 00 00 03");
+  }
+}
+
+// The save after a load that left part of the file unread keeps the replaced file, says so on
+// row 25, and does it only once.
+TEST(DirectoryScreen, SaveKeepsTheOldFileWhenTheLoadLeftPartOfItUnread) {
+  struct Case {
+    std::string file;
+    bool kept;
+  } cases[] = {
+      {" 1 \r\nA,1000,CW\r\nB,2000,CW\r\n", true},
+      {"\xEF\xBB" + stations(2), true},
+      {"\xEF\xBB\xBF" + stations(2), false},
+      {stations(2), false},
+  };
+  const std::string note = "THE OLD ORVEX.DIR IS KEPT AS ORVEX.DIR.bak: IT HELD WHAT WAS NOT READ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Scenario s;
+    openDirectory(s, c.file);
+    s.keys.type("E\r3\rNEW\r1830\rLQ\r");
+    s.sleeper.endAt(s.clock.now() + 1);
+    s.run();
+    EXPECT_EQ(s.files.content("ORVEX.DIR").substr(0, 5), " 3 \r\n");
+    EXPECT_EQ(s.files.has("ORVEX.DIR.bak"), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(s.files.content("ORVEX.DIR.bak"), c.file);
+      EXPECT_EQ(s.row(25), note + std::string(80 - note.size(), ' '));
+    }
+    s.sleeper.endAt(24 * 3600.0);
+    s.run();
+    EXPECT_EQ(s.text(1, 1, 11), "COLOUR MAIN");
+    // The next save has nothing left to lose: the copy stays as it is.
+    s.files.put("ORVEX.DIR.bak", "MINE");
+    s.keys.type("TE\r4\rMORE\r1840\rLQ\r");
+    s.run();
+    EXPECT_EQ(s.files.content("ORVEX.DIR").substr(0, 5), " 4 \r\n");
+    EXPECT_EQ(s.files.content("ORVEX.DIR.bak"), "MINE");
+  }
+  {
+    // The file is not replaced before its copy is safe: a failing copy goes to the recovery.
+    Scenario s;
+    const std::string old = " 1 \r\nA,1000,CW\r\nB,2000,CW\r\n";
+    openDirectory(s, old);
+    s.files.inject("ORVEX.DIR.bak", MemoryFiles::Op::Write, errnum::PermissionDenied, 1);
+    s.keys.type("E\r3\rNEW\r1830\rLQ\r");
+    s.run();
+    EXPECT_EQ(s.text(1, 1, 44), "Disk write protected. Change and press ENTER");
+    EXPECT_EQ(s.files.content("ORVEX.DIR"), old);
+    s.keys.type("\r");
+    s.run();
+    EXPECT_EQ(s.files.content("ORVEX.DIR.bak"), old);
+    EXPECT_EQ(s.files.content("ORVEX.DIR").substr(0, 5), " 3 \r\n");
+  }
+  // A file gone since the load leaves nothing to keep, and row 25 claims no copy.
+  Scenario s;
+  openDirectory(s, " 1 \r\nA,1000,CW\r\nB,2000,CW\r\n");
+  s.files.remove("ORVEX.DIR");
+  s.keys.type("E\r3\rNEW\r1830\rLQ\r");
+  s.sleeper.endAt(s.clock.now() + 1);
+  s.run();
+  EXPECT_FALSE(s.files.has("ORVEX.DIR.bak"));
+  EXPECT_EQ(s.row(25).find("ORVEX.DIR.bak"), std::string::npos) << s.row(25);
+}
+
 TEST(DirectoryScreen, ScanVisitsEveryEntryInTurnUntilX) {
   Scenario s;  // scan delay 2 s
   openDirectory(s, stations(3));
@@ -503,6 +658,25 @@ TEST(DirectoryScreen, ScanDelayOfZeroDwellsHalfASecond) {
   std::vector<Visit> v = visits(s);
   ASSERT_GE(v.size(), 3u);
   EXPECT_NEAR(v[1].time - v[0].time, 0.7, 1e-9);
+}
+
+// However small the scan delay (hand-edited), each step looks at the keyboard.
+TEST(DirectoryScreen, TinyScanDelayStillStopsOnX) {
+  for (const char* key : {"X", " "}) {
+    SCOPED_TRACE(key);
+    Scenario s;
+    s.files.put("ORVEX.PIF", settingsLine(1, 2, 1, 1, 1e-20f));
+    openDirectory(s, stations(3));
+    double start = s.clock.now();
+    s.keys.type("S\r");
+    s.keys.type(key, start + 1);
+    s.keys.type("X", start + 3);  // ends the pause
+    s.sleeper.endAt(start + 10);
+    s.run();
+    EXPECT_EQ(s.text(25, 1, 77), kPrompt);
+    ASSERT_FALSE(visits(s).empty());
+    EXPECT_LT(visits(s).back().time, start + 1.3);
+  }
 }
 
 TEST(DirectoryScreen, WithStatusCheckingOffThePanelShowsTheLastEntryTuned) {

@@ -136,8 +136,9 @@ TEST(DirectoryFile, EntriesBeyondTheTableReadAsEmpty) {
 // What the entry editor can store: a name of 1 to 30 characters and a frequency text, each one
 // that fileCarries accepts, a mode name, at any entry up to 481.
 TEST(DirectoryFile, EveryTableTheEditorCanMakeReadsBackTheSame) {
-  const std::string names[] = {"EVENING NET",        "TRAILING  ",     "A\"QUOTE\"", "X",
-                               std::string(30, 'N'), "\xB0\xE9 8-BIT", "SEMI;COLON"};
+  const std::string names[] = {
+      "EVENING NET",    "TRAILING  ", "A\"QUOTE\"",  "X",        std::string(30, 'N'),
+      "\xB0\xE9 8-BIT", "SEMI;COLON", "SMITH, JOHN", " LEADING", "   "};
   const std::string frequencies[] = {"100", "7040.5", "29999.99", "14070.15 ", "3.5E3", "0100"};
   StationDirectory directory;
   int k = 1;
@@ -154,12 +155,46 @@ TEST(DirectoryFile, EveryTableTheEditorCanMakeReadsBackTheSame) {
   EXPECT_EQ(back.entries, directory.entries);
 }
 
+// Whatever a file held, every entry that was loaded reads back equal after a save: texts the
+// plain form cannot bring back are written in double quotes.
+TEST(DirectoryFile, EveryLoadedEntryReadsBackEqualAfterASave) {
+  const std::string fields[] = {
+      "PLAIN",        "\"A,B\"", "\"  LEADING\"", "\"   \"",      "TRAILING  ",   "\"\"",
+      "\"OPEN, LEFT", "A\"B",    "A\"B,C\"",      "\"Q\"DROPPED", "\"TRAIL, \" ", "",
+      "   ",          "\",\"",   "\"7040,5\"",
+  };
+  for (const std::string& a : fields)
+    for (const std::string& b : fields) {
+      const std::string file = " 3 \r\n" + a + "," + b + ",CW\r\n" + b + "," + a + "," + a +
+                               "\r\nLAST," + b + "," + a + "\n";
+      SCOPED_TRACE(file);
+      StationDirectory loaded;
+      try {
+        loaded = parseDirectoryFile(file);
+      } catch (const PlatformError&) {
+        continue;  // a quote left open took so many fields that the file ended too soon
+      }
+      for (int k = 1; k <= loaded.count; ++k) {
+        const DirectoryEntry& e = loaded.entries[k];
+        EXPECT_TRUE(fileCarries(e.name) && fileCarries(e.frequency) && fileCarries(e.mode));
+      }
+      const std::string saved = directoryFileBytes(loaded);
+      StationDirectory back = parseDirectoryFile(saved);
+      EXPECT_EQ(back.count, loaded.count);
+      EXPECT_EQ(back.entries, loaded.entries);
+      EXPECT_FALSE(back.leftUnread);
+      EXPECT_EQ(directoryFileBytes(back), saved);
+    }
+  // The quotes are written only where they are needed.
+  StationDirectory loaded = parseDirectoryFile(" 1 \r\n\"A,B\",\"7040\",\" CW\"\r\n");
+  EXPECT_EQ(directoryFileBytes(loaded), " 1 \r\n\"A,B\",7040,\" CW\"\r\n");
+}
+
 TEST(DirectoryFile, TextsTheFileCannotCarryAreRefusedBecauseTheyReadBackOtherwise) {
-  const std::string refused[] = {"SMITH, JOHN",
-                                 "\"QUOTED",
-                                 " LEADING",
-                                 ",",
-                                 "7040,5",
+  const std::string refused[] = {"\"QUOTED",
+                                 "\"",
+                                 "A\"B, C",
+                                 " A\"B",
                                  "A\rB",
                                  "A\nB",
                                  "A\x1A"
@@ -233,18 +268,66 @@ TEST(DirectoryFile, FieldsAreReadInTurnNotByLine) {
   EXPECT_EQ(directory.entries[2], entry("CW", "C", "2000"));
 }
 
-TEST(DirectoryFile, LineFeedsAloneEndNoField) {
-  // Without CR a line end is skipped, so each mode runs into the next line's name.
+TEST(DirectoryFile, LineFeedAloneEndsAFieldAsCrLfDoes) {
+  // As any Linux editor writes it.
   StationDirectory directory =
-      parseDirectoryFile(" 2 \nEVENING NET,3950,LSB\nTIME SIGNAL,10000,AM\n10,20,30\n");
+      parseDirectoryFile("3\nLF ONE,7030,CW\nLF TWO,14074,USB\nLF THREE,3573,USB\n");
+  ASSERT_EQ(directory.count, 3);
+  EXPECT_EQ(directory.entries[1], entry("LF ONE", "7030", "CW"));
+  EXPECT_EQ(directory.entries[2], entry("LF TWO", "14074", "USB"));
+  EXPECT_EQ(directory.entries[3], entry("LF THREE", "3573", "USB"));
+  EXPECT_FALSE(directory.leftUnread);
+  // Saving writes CR LF all the same.
+  EXPECT_EQ(directoryFileBytes(directory),
+            " 3 \r\nLF ONE,7030,CW\r\nLF TWO,14074,USB\r\nLF THREE,3573,USB\r\n");
+  // A LF where a field begins ends it empty, as a CR there does; and the two kinds mix.
+  EXPECT_EQ(parseDirectoryFile(" 2 \nA,1000,\nB,2000,CW\r\n").entries[1], entry("A", "1000", ""));
+  EXPECT_EQ(parseDirectoryFile(" 2 \nA,1000,\nB,2000,CW\r\n").entries[2], entry("B", "2000", "CW"));
+  EXPECT_EQ(parseDirectoryFile(" 1 \n\"OPEN,1000\nB,C\n").entries[1], entry("OPEN,1000", "B", "C"));
+  EXPECT_EQ(errorNumberOf(" 3 \nA,1000,CW\nB,2000,CW\n"), errnum::InputPastEnd);
+}
+
+TEST(DirectoryFile, ByteOrderMarkBeforeTheCountIsPassedOver) {
+  StationDirectory directory = parseDirectoryFile("\xEF\xBB\xBF" + kTwoEntries);
   EXPECT_EQ(directory.count, 2);
-  EXPECT_EQ(directory.entries[1], entry("EVENING NET", "3950", "LSBTIME SIGNAL"));
-  EXPECT_EQ(directory.entries[2], entry("10000", "AM10", "20"));
-  EXPECT_EQ(errorNumberOf(" 2 \nEVENING NET,3950,LSB\nTIME SIGNAL,10000,AM\n"),
-            errnum::InputPastEnd);
-  // A LF before a field begins is passed over like a leading blank.
-  EXPECT_EQ(parseDirectoryFile(" 1 \r\n\n\n  A,\n 1000,CW\r\n").entries[1],
-            entry("A", "1000", "CW"));
+  EXPECT_EQ(directory.entries[2], entry("TIME SIGNAL", "10000", "AM"));
+  EXPECT_FALSE(directory.leftUnread);
+  EXPECT_EQ(directoryFileBytes(directory), kTwoEntries);
+  // Only at the very start: elsewhere the bytes are a name's like any other.
+  EXPECT_EQ(parseDirectoryFile(" 1 \r\n\xEF\xBB\xBF"
+                               "A,1,CW\r\n")
+                .entries[1]
+                .name,
+            "\xEF\xBB\xBF"
+            "A");
+}
+
+// What a save would drop, which the next save keeps a copy of.
+TEST(DirectoryFile, BytesTheLoadLeftUnreadAreNoticed) {
+  struct Case {
+    std::string bytes;
+    bool leftUnread;
+  } cases[] = {
+      {kTwoEntries, false},
+      {" 2 \r\nA,1,CW\r\nB,2,CW", false},           // no line end after the last
+      {kTwoEntries + "\r\n  \r\n\n", false},        // blank lines after the last entry
+      {kTwoEntries + "\x1A", false},                // the end-of-file byte alone
+      {" 1 \r\n" + entryLines(2), true},            // a line after the count-th entry
+      {" 1.5 \r\n" + entryLines(2), false},         // rounds to 2: nothing left over
+      {" 2.5 \r\n" + entryLines(3), true},          // rounds to 2
+      {"\xEF\xBB" + kTwoEntries, true},             // half a mark: the count is 0
+      {"TWO\r\n" + entryLines(2), true},            // a count that is not a number
+      {"TWO\r\n", true},                            // ... even with nothing after it
+      {" 2X \r\n" + entryLines(2), true},           // reads 2, drops the X
+      {" -1 \r\n", false},                          // a number: no entries
+      {" 1 \r\n\"A,B\" junk,1,CW\r\n", true},       // dropped after a closing quote
+      {" 1 \r\n\"A,B\"  ,1,CW\r\n", false},         // blanks there carry nothing
+      {kTwoEntries + "\x1A" + "C,3,CW\r\n", true},  // text after the end-of-file byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(parseDirectoryFile(c.bytes).leftUnread, c.leftUnread);
+  }
 }
 
 TEST(DirectoryFile, QuotedFieldRunsToItsClosingQuote) {

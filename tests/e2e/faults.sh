@@ -113,15 +113,27 @@ case_silent() {
   end_run "$work/silent" "silent radio"
 }
 
-# Replies later than the reply wait: the panel shows NONE; F still sets the radio.
+# Replies later than the reply wait: the panel shows NONE for both, and still does once the late
+# replies have landed (they are never taken as a reply); F still sets the radio.
 case_late() {
   fresh late --late 0.5
   to_main late || return
   expect_at 25 1 " VFO FREQ-> NONE "
+  expect_at 25 45 " MODE->  NONE"
   keys F
   wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "late replies: F shows no prompt"
   type_line 7040
   wait_state late "vfo A 7040000 " || fail "late replies: F 7040 does not reach the radio"
+  # The request after F is answered half a second late, in the main loop's time.
+  wait_frames late "FE FE 28 02 04 FD" 2 || fail "late replies: no status request after F"
+  sleep 1.5
+  expect_at 25 1 " VFO FREQ-> NONE "
+  expect_at 25 45 " MODE->  NONE"
+  [ -z "$(row 20 | tr -d ' ')" ] || fail "late replies: the window shows '$(row 20)'"
+  keys R
+  wait_frames late "FE FE 28 02 04 FD" 3 || fail "late replies: R does not reach the radio"
+  sleep 1.5
+  expect_at 25 1 " VFO FREQ-> NONE "
   end_run "$work/late" "late replies"
 }
 
@@ -161,7 +173,9 @@ case_noise() {
 }
 
 # 1 MB of random bytes on the line while R waits for the replies: the receive buffer overflows and
-# the operator sees ERROR # 69 over HIT ENTER TO RESUME; after Enter the panel shows no
+# the operator sees ERROR # 69 over HIT ENTER TO RESUME. Bytes that keep coming while the prompt
+# shows overflow the buffer once more, so the first Enter after the noise may meet that overflow's
+# prompt; it is ERROR # 69 again, and there is no third. After the last Enter the panel shows no
 # frequency (the reply was lost in the noise), and the next R reads the radio again.
 case_noise_r() {
   fresh noise_r --noise 1048576
@@ -175,9 +189,19 @@ case_noise_r() {
     grep -q "noise sent, 1048576 bytes" "$work/sim.out" && break
     sleep 0.1
   done
+  sleep 0.5
   keys Enter
-  wait_for_at 25 1 " VFO FREQ->" || fail "noise during R: no panel after Enter"
-  if pane | grep -qF "HIT ENTER TO RESUME"; then keys Enter; fi
+  sleep 0.5
+  if pane | grep -qF "HIT ENTER TO RESUME"; then
+    expect_at 19 1 "ERROR #  69 "
+    keys Enter
+    sleep 0.5
+    if pane | grep -qF "HIT ENTER TO RESUME"; then
+      fail "noise during R: a third error prompt after the noise had ended"
+      return
+    fi
+  fi
+  wait_for_at 25 1 " VFO FREQ-> NONE " || fail "noise during R: the panel does not show NONE"
   main_again "noise during R" 14250.5
   end_run "$work/noise_r" "noise during R"
 }
@@ -214,17 +238,23 @@ case_no_echo() {
   end_run "$work/no_echo" "no echo"
 }
 
-# A radio at another address hears the frames but takes none: the panel shows NONE, F goes out on
-# the line and the radio keeps its frequency.
+# A radio at another address hears the frames but takes none: the panel shows NONE, before F and
+# after its status request, and F goes out on the line.
 case_address() {
   fresh address --address 5E
   to_main address || return
   expect_at 25 1 " VFO FREQ-> NONE "
+  expect_at 25 45 " MODE->  NONE"
   keys F
   wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "other address: F shows no prompt"
   type_line 7040
   wait_frames address "FE FE 28 02 05 00 00 04 07 FD \(not for us\)" 1 ||
     fail "other address: F 7040 does not go out on the line"
+  wait_frames address "FE FE 28 02 04 FD \(not for us\)" 2 ||
+    fail "other address: no status request after F"
+  sleep 0.5
+  expect_at 25 1 " VFO FREQ-> NONE "
+  expect_at 25 45 " MODE->  NONE"
   grep -q "^vfo A 14250500 " "$work/address/radio.state" ||
     fail "other address: the radio took a frame not meant for it"
   end_run "$work/address" "other address"
@@ -332,6 +362,13 @@ case_unplug_block() {
   end_run "$work/unplug_block" "port back during B"
 }
 
+# entry_hertz FILE: the frequencies of a directory file's entries in Hz, as one basic regular
+# expression of alternatives.
+entry_hertz() {
+  tail -n +2 "$1" | tr -d '\r' | awk -F, '{ printf "%s%d", (NR > 1 ? "\\|" : "\\("), $2 * 1000 }
+    END { printf "\\)" }'
+}
+
 # The port goes during a scan: ERROR # 68 at the top of the screen; plugged back, Enter lets the
 # scan go on tuning the new radio, and X ends it.
 case_unplug_scan() {
@@ -344,8 +381,10 @@ case_unplug_scan() {
   unplug
   expect_port_error 1 "port gone during the scan" || return
   plug unplug_scan --freq 1000000
+  wait_state unplug_scan "vfo A 1000000 " || fail "the new radio does not start on 1000 kHz"
   keys Enter
-  wait_state unplug_scan "vfo A \([02-9]\|1[0-9]\)" ||
+  # The new radio starts on 1000 kHz, which no entry holds: it is tuned when it holds an entry's.
+  wait_state unplug_scan "vfo A $(entry_hertz "$work/unplug_scan/ORVEX.DIR") " ||
     fail "port back during the scan: the scan does not tune the new radio"
   wait_for "[SPACE]-START/STOP;  X-EXIT" || fail "port back during the scan: no scan line"
   keys X
@@ -427,6 +466,125 @@ held_case() {
 case_held_flock() { held_case held_flock flock; }
 case_held_excl() { held_case held_excl excl; }
 
+# ---- settings that name an absent port
+
+# setup PORT1 PORT2: the setup dialog's answers with the given ports, colour, beeps, 3 s.
+setup_ports() {
+  keys O
+  wait_for "COM PORT FOR CONTROLLER" || { fail "O shows no setup dialog"; return 1; }
+  keys "$1"
+  wait_for "COM PORT FOR DUMB TERMINAL" || { fail "no terminal port question"; return 1; }
+  keys "$2"
+  wait_for "(C)OLOR OR (M)ONOCHROME" || { fail "no monitor question"; return 1; }
+  keys C
+  wait_for "KEYBOARD BEEPS" || { fail "no beeps question"; return 1; }
+  keys Y
+  wait_for "SCAN DELAY (SECONDS)? " || { fail "no scan delay question"; return 1; }
+  type_line 3
+}
+
+# O puts the controller on COM2, which is not there: the restart prompts ERROR # 68 and QUIT
+# leaves. The next start ends at once, naming the port, the setting that names it and the way
+# out; with ./COM2 linked the program starts on it.
+case_absent_controller() {
+  local dir=$work/absent_controller
+  fresh absent_controller
+  to_main absent_controller || return
+  setup_ports 2 1 || return
+  expect_port_error 1 "controller on an absent COM2" || return
+  keys Enter
+  wait_for "type QUIT to leave the program" || { fail "no way out at the repeated prompt"; return; }
+  type_line QUIT
+  check_ended 1 "$dir"
+  tmx kill-session -t "$case_name" 2>/dev/null
+  start_program absent_controller "$dir"
+  check_ended 1 "$dir"
+  grep -qxF "orvex: COM2 (./COM2 is not there): Device unavailable" "$dir/err.txt" &&
+    grep -qxF "orvex: ORVEX.PIF names COM2 as the controller port: link ./COM2 to the radio's serial device, or change the first number of ORVEX.PIF" "$dir/err.txt" ||
+    fail "the second start does not name the setting and the way out: '$(cat "$dir/err.txt")'"
+  tmx kill-session -t "$case_name" 2>/dev/null
+  ln -s "$work/absent_controller.port" "$dir/COM2"
+  to_main absent_controller || return
+  main_again "controller on the linked COM2" 14250.5
+  end_run "$dir" "controller on the linked COM2"
+}
+
+# ---- terminal mode's port
+
+# far_end NAME: a simulated device behind NAME's COM2 (far_pid), linked while the program runs.
+far_end() {
+  start_sim "$work/$1/COM2" --state "$work/$1/far.state" --log "$work/$1/far.log"
+  far_pid=$sim_pid
+}
+
+# No COM2: B stops at ERROR # 68 and ESC gives the main screen back, with the radio on the
+# channel. A COM2 linked after the start is then used by the next B.
+case_terminal_absent() {
+  fresh terminal_absent
+  to_main terminal_absent || return
+  keys B
+  expect_port_error 19 "B with no COM2" || return
+  keys Escape
+  wait_for_at 25 1 " VFO FREQ-> 14250.5 KHz" || fail "ESC at the port's prompt: no main screen"
+  if pane | grep -qF "HIT ENTER TO RESUME"; then fail "ESC at the port's prompt: the prompt stays"; fi
+  main_again "after ESC at the port's prompt" 14250.5
+  far_end terminal_absent
+  keys B
+  wait_for "<ESC> TO RETURN" || fail "B with COM2 linked after the start: no terminal mode"
+  keys Escape
+  wait_for_at 25 1 " VFO FREQ-> 14250.5 KHz" || fail "ESC from terminal mode: no main screen"
+  main_again "after terminal mode on the new COM2" 14250.5
+  end_run "$work/terminal_absent" "after terminal mode on the new COM2"
+}
+
+# Status checking off, the far end's device goes while terminal mode runs: the next key ends the
+# mode and F 7040 reaches the radio.
+case_terminal_gone() {
+  fresh terminal_gone
+  far_end terminal_gone
+  to_main terminal_gone || return
+  keys '#'
+  wait_for "STATUS CHECKING DISABLED" || { fail "# shows no banner"; return; }
+  keys B
+  wait_for "<ESC> TO RETURN" || { fail "B shows no terminal mode"; return; }
+  kill -TERM "$far_pid"
+  wait "$far_pid" 2>/dev/null
+  keys k
+  wait_for_at 19 28 " STATUS CHECKING DISABLED " ||
+    fail "the far end gone: terminal mode does not end"
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || { fail "the far end gone: F shows no prompt"; return; }
+  type_line 7040
+  wait_state terminal_gone "vfo A 7040000 " || fail "the far end gone: F 7040 does not reach the radio"
+  end_run "$work/terminal_gone" "after the far end went"
+}
+
+# 10000 characters pasted in terminal mode, then ESC: the main screen is back within three
+# seconds, its clock running, and only what half a second of line time allows went out after it.
+case_terminal_paste() {
+  fresh terminal_paste
+  far_end terminal_paste
+  to_main terminal_paste || return
+  keys B
+  wait_for "<ESC> TO RETURN" || { fail "B shows no terminal mode"; return; }
+  head -c 10000 /dev/zero | tr '\0' 'q' >"$work/paste.txt"
+  tmx load-buffer "$work/paste.txt"
+  tmx paste-buffer -t "$case_name"
+  sleep 1
+  local t0 t1 clock
+  t0=$(date +%s.%N)
+  keys Escape
+  wait_for_at 25 1 " VFO FREQ-> 14250.5 KHz" || { fail "ESC after a paste: no main screen"; return; }
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b - a < 3) }' ||
+    fail "ESC after a paste took $(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }') s"
+  clock=$(row 19 | cut -c60-79)
+  sleep 1.5
+  [ "$(row 19 | cut -c60-79)" != "$clock" ] || fail "the clock stands still after the paste"
+  main_again "after a paste" 14250.5
+  end_run "$work/terminal_paste" "after a paste"
+}
+
 # ---- the data files' saves
 
 # The directory as it is after entry 17 is added by edit_entry.
@@ -467,6 +625,13 @@ setup_and_save() {
 }
 expected_pif() { printf ' 1 , 2 , 1 , 1 , 3 \r\n'; }
 
+# in_folder DIR COMMAND: COMMAND run in DIR by this shell.
+in_folder() {
+  local here=$PWD
+  cd "$1" && eval "$2"
+  cd "$here" || exit 1
+}
+
 # save_case NAME FILE PROMPT TOP INJECT LIFT: the save of FILE meets a fault (INJECT, a shell
 # command run in the case's folder); the operator sees PROMPT at row TOP, and the old file stays
 # whole; LIFT puts things right, Enter saves the file byte for byte with no temporary left, and
@@ -478,14 +643,15 @@ save_case() {
   line_before=$(line_modes "$work/$name.port")
   cp "$dir/$file" "$work/$name.old"
   to_main "$name" || return
-  (cd "$dir" && eval "$inject")
+  # In this shell, not a subshell, so a helper it starts is known to the clean-up.
+  in_folder "$dir" "$inject"
   if [ "$file" = ORVEX.DIR ]; then edit_and_quit || return; else setup_and_save || return; fi
   wait_for_at "$top" 1 "$prompt" || { fail "$name: the save shows no '$prompt' at row $top"; return; }
   [ "$(row "$top" | sed 's/ *$//')" = "$prompt" ] || fail "$name: the prompt is not exactly '$prompt': '$(row "$top")'"
   cmp -s "$work/$name.old" "$dir/$file" || fail "$name: the old $file changed while the fault stands"
   keys Enter
   wait_for_at "$top" 1 "$prompt" || fail "$name: the prompt does not come back while the fault stands"
-  (cd "$dir" && eval "$lift")
+  in_folder "$dir" "$lift"
   keys Enter
   if [ "$file" = ORVEX.DIR ]; then
     wait_for_at 25 1 " VFO FREQ->" || fail "$name: no main screen after the save"
@@ -560,7 +726,12 @@ case_save_kills() {
   ORVEX_SAVE_KILLS=1000 "$build_dir/linux_tests" \
     --gtest_filter='DiskFilesTest.KillDuringASaveLeavesOldOrNewAndAtMostOneTemporary' \
     >"$work/save_kills.out" 2>&1 || fail "1000 killed saves: $(tail -20 "$work/save_kills.out")"
-  grep -F "landed inside a save" "$work/save_kills.out"
+  # Kills between saves test nothing; most must land inside one.
+  local inside
+  inside=$(sed -n 's/^\([0-9]*\) of 1000 kills landed inside a save$/\1/p' "$work/save_kills.out")
+  echo "$inside of 1000 kills landed inside a save"
+  [ -n "$inside" ] && [ "$inside" -ge 400 ] ||
+    fail "1000 killed saves: only '${inside}' kills landed inside a save, under 40%"
 }
 
 # ---- termination signals on every screen
@@ -617,6 +788,158 @@ for sig in INT TERM HUP QUIT; do
   done
 done
 
+# ---- hand-edited data files, and keys typed ahead
+
+# dir_folder NAME: a fresh folder (radio behind COM1) whose ORVEX.DIR is standard input, a copy
+# of it kept as NAME.old.
+dir_folder() {
+  fresh "$1"
+  cat >"$work/$1/ORVEX.DIR"
+  cp "$work/$1/ORVEX.DIR" "$work/$1.old"
+}
+
+# at_directory: T from the main screen, up to the directory prompt.
+at_directory() {
+  keys T
+  wait_for_at 25 1 "$dir_prompt" || { fail "$case_name: T shows no directory prompt"; return 1; }
+}
+
+# add_entry N NAME KHZ MODEKEY: E with these answers; back at the directory prompt.
+add_entry() {
+  type_line E
+  wait_for_at 25 1 "DIRECTORY #? " || { fail "$case_name: E shows no entry prompt"; return 1; }
+  type_line "$1"
+  wait_for_at 25 1 "NAME OF ENTRY? " || { fail "$case_name: no name question"; return 1; }
+  type_line "$2"
+  wait_for_at 25 1 "FREQUENCY (KHz)? " || { fail "$case_name: no frequency question"; return 1; }
+  type_line "$3"
+  wait_for_at 25 1 "MODE " || { fail "$case_name: no mode question"; return 1; }
+  keys "$4"
+  wait_for_at 25 1 "$dir_prompt" || { fail "$case_name: the editor does not return"; return 1; }
+}
+
+# A directory with LF line ends (any Linux editor's) loads entry by entry and tunes; the save
+# after an edit writes CR LF, and keeps no copy, as everything was read.
+case_dir_lf() {
+  local dir=$work/dir_lf
+  printf '3\nLF ONE,7030,CW\nLF TWO,14074,USB\nLF THREE,3573,USB\n' | dir_folder dir_lf
+  to_main dir_lf || return
+  at_directory || return
+  wait_for_at 3 1 " 1 LF ONE " || fail "LF file: entry 1 is not 'LF ONE': $(row 3)"
+  wait_for_at 4 1 " 2 LF TWO " || fail "LF file: entry 2 is not 'LF TWO': $(row 4)"
+  wait_for_at 5 1 " 3 LF THREE " || fail "LF file: entry 3 is not 'LF THREE': $(row 5)"
+  type_line 2
+  wait_state dir_lf "vfo A 14074000 " || fail "LF file: entry 2 does not tune 14074 kHz"
+  add_entry 4 "CR LF" 7040 c || return
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || { fail "LF file: no main screen after Q"; return; }
+  cmp "$dir/ORVEX.DIR" <(printf ' 4 \r\nLF ONE,7030,CW\r\nLF TWO,14074,USB\r\nLF THREE,3573,USB\r\nCR LF,7040,CW\r\n') ||
+    fail "LF file: the save is not the four entries with CR LF"
+  [ ! -e "$dir/ORVEX.DIR.bak" ] || fail "LF file: a copy was kept though the whole file was read"
+  end_run "$dir" dir_lf
+}
+
+# A quoted name goes back in quotes; the line after the count-th entry, which the save drops, is
+# kept in ORVEX.DIR.bak, and row 25 says so.
+case_dir_unread() {
+  local dir=$work/dir_unread
+  printf ' 2 \r\n"SMITH, JOHN",7040,CW\r\nB,3950,LSB\r\nAFTER THE COUNT,1830,AM\r\n' |
+    dir_folder dir_unread
+  to_main dir_unread || return
+  at_directory || return
+  add_entry 3 NEW 1840 l || return
+  type_line Q
+  wait_for_at 25 1 "THE OLD ORVEX.DIR IS KEPT AS ORVEX.DIR.bak" ||
+    fail "unread lines: row 25 does not say the old file is kept: $(row 25)"
+  wait_for_at 25 1 " VFO FREQ->" || { fail "unread lines: no main screen after Q"; return; }
+  cmp "$dir/ORVEX.DIR" <(printf ' 3 \r\n"SMITH, JOHN",7040,CW\r\nB,3950,LSB\r\nNEW,1840,LSB\r\n') ||
+    fail "unread lines: the save is not the three entries, the name in quotes"
+  cmp "$dir/ORVEX.DIR.bak" "$work/dir_unread.old" || fail "unread lines: ORVEX.DIR.bak is not the old file"
+  at_directory || return
+  type_line 1
+  wait_state dir_unread "vfo A 7040000 " || fail "unread lines: entry 1 does not tune 7040 kHz after the save"
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "unread lines: no main screen after the second Q"
+  end_run "$dir" dir_unread
+}
+
+# An ESC typed straight after the Enter of B's last question halts the run before entry 1: the
+# only frame sent is the select of channel 1.
+case_esc_ahead() {
+  fresh esc_ahead
+  to_main esc_ahead || return
+  at_directory || return
+  type_line B
+  wait_for_at 25 1 "BEGINNING SELECTION # TO LOAD? " || { fail "ESC ahead: B asks no beginning"; return; }
+  type_line 1
+  wait_for_at 25 1 "ENDING SELECTION # TO LOAD? " || { fail "ESC ahead: no ending question"; return; }
+  type_line 3
+  wait_for_at 25 1 "MEMORY # TO BEGIN LOADING? " || { fail "ESC ahead: no channel question"; return; }
+  tmx send-keys -t esc_ahead -l 5
+  keys Enter Escape
+  wait_frames esc_ahead "FE FE 28 02 08 01 FD" 1 || fail "ESC ahead: no select of channel 1"
+  wait_for_at 25 1 "$dir_prompt" || fail "ESC ahead: no directory prompt after the halt"
+  [ "$(frames_heard esc_ahead "FE FE 28 02 08 05 FD")" = 0 ] || fail "ESC ahead: channel 5 was selected"
+  [ "$(frames_heard esc_ahead "FE FE 28 02 09 FD")" = 0 ] || fail "ESC ahead: an entry was written"
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "ESC ahead: no main screen after Q"
+  end_run "$work/esc_ahead" esc_ahead
+}
+
+# ESC at a question of E or L leaves it: nothing saved, nothing sent.
+case_esc_leaves() {
+  local dir=$work/esc_leaves
+  fresh esc_leaves
+  cp "$dir/ORVEX.DIR" "$work/esc_leaves.old"
+  to_main esc_leaves || return
+  at_directory || return
+  type_line E
+  wait_for_at 25 1 "DIRECTORY #? " || { fail "ESC leaves: E shows no entry prompt"; return; }
+  type_line 17
+  wait_for_at 25 1 "NAME OF ENTRY? " || { fail "ESC leaves: no name question"; return; }
+  tmx send-keys -t esc_leaves -l "HALF A NAME"
+  keys Escape
+  wait_for_at 25 1 "$dir_prompt" || { fail "ESC leaves: ESC does not leave E"; return; }
+  type_line L
+  wait_for_at 25 1 "ENTER DIRECTORY SELECTION #? " || { fail "ESC leaves: L asks no entry"; return; }
+  type_line 1
+  wait_for_at 25 1 "MEMORY TO LOAD? " || { fail "ESC leaves: no channel question"; return; }
+  keys Escape
+  wait_for_at 25 1 "$dir_prompt" || { fail "ESC leaves: ESC does not leave L"; return; }
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "ESC leaves: no main screen after Q"
+  cmp -s "$dir/ORVEX.DIR" "$work/esc_leaves.old" || fail "ESC leaves: ORVEX.DIR changed"
+  [ "$(grep -cE ' 28 02 0[5689] ' "$dir/frames.log")" = 0 ] || fail "ESC leaves: frames were sent to the radio"
+  end_run "$dir" esc_leaves
+}
+
+# A scan delay of 1e-9 seconds (hand-edited) still stops on X.
+case_scan_tiny() {
+  local dir=$work/scan_tiny
+  fresh scan_tiny
+  printf ' 1 , 2 , 1 , 1 , 1E-09 \r\n' >"$dir/ORVEX.PIF"
+  to_main scan_tiny || return
+  at_directory || return
+  type_line S
+  wait_for "[SPACE]-START/STOP;  X-EXIT" || { fail "tiny delay: S shows no scan"; return; }
+  sleep 0.5
+  keys X
+  wait_for_at 25 1 "$dir_prompt" || { fail "tiny delay: X does not stop the scan"; return; }
+  type_line Q
+  wait_for_at 25 1 " VFO FREQ->" || fail "tiny delay: no main screen after Q"
+  end_run "$dir" scan_tiny
+}
+
+# A 17 MB ORVEX.DIR is refused before the title screen, with a message naming it.
+case_dir_huge() {
+  local dir=$work/dir_huge
+  fresh dir_huge
+  truncate -s 17M "$dir/ORVEX.DIR"
+  start_program dir_huge "$dir"
+  check_ended 1 "$dir"
+  grep -q "ORVEX.DIR.*16 MB" "$dir/err.txt" || fail "huge file: the message does not name it: $(cat "$dir/err.txt")"
+}
+
 # The short selection runs in the ordinary test run; the rest with FAULTS_LONG=1.
 run_case silent short
 run_case net_random short
@@ -637,6 +960,10 @@ run_case unplug_scan long
 run_case held_orvex short
 run_case held_flock long
 run_case held_excl long
+run_case absent_controller short
+run_case terminal_absent short
+run_case terminal_gone long
+run_case terminal_paste long
 run_case dir_protected short
 run_case pif_protected long
 run_case dir_full long
@@ -646,6 +973,12 @@ run_case pif_limit long
 run_case dir_busy long
 run_case pif_busy long
 run_case save_kills long
+run_case dir_lf short
+run_case dir_unread long
+run_case esc_ahead short
+run_case esc_leaves long
+run_case scan_tiny long
+run_case dir_huge long
 for sig in INT TERM HUP QUIT; do
   for screen in $screens; do
     case "$sig $screen" in

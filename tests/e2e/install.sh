@@ -2,9 +2,9 @@
 # An installed copy, as a new station would set it up: `cmake --install` into a scratch prefix,
 # a station folder filled from its share/orvex, the installed program against the installed
 # simulated radio up to the main screen and out again; then the same folder without its settings
-# file, where the program says where the shipped copies are.
-# Usage: install.sh BUILD_DIR SOURCE_DIR (run by ctest, which gives it the installed folder the
-# build compiled in as ORVEX_EXPECTED_SHARE_DIR)
+# file, where the program says where the shipped copies are, before and after the installation
+# is moved to another folder.
+# Usage: install.sh BUILD_DIR SOURCE_DIR
 set -u
 
 e2e_name=install
@@ -16,7 +16,7 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.out" 2>&1 ||
   { echo "FAIL: cmake --install: $(cat "$work/install.out")"; exit 1; }
 
 shipped=(ORVEX.PIF ORVEX.DIR SC1CLUM.SCR SC2CLUM.SCR SC1MLUM.SCR SC2MLUM.SCR)
-programs=(orvex orvex-radio)
+programs=(orvex orvex-radio orvex-directory)
 # The link check goes in when the build has it (ORVEX_EXPECTED_LINKCHECK=1 from the build).
 [ "${ORVEX_EXPECTED_LINKCHECK:-0}" = 1 ] && programs+=(orvex-linkcheck)
 for p in "${programs[@]}"; do
@@ -49,16 +49,24 @@ check_ended 0 "$dir"
 tmx kill-session -t install
 
 # Without its settings file the first start ends on the standard report, and a second line names
-# the folder the shipped files are installed in (the one compiled in, given by the build).
-case_name=nosettings
-rm "$dir/ORVEX.PIF"
-start_program nosettings "$dir"
-check_ended nonzero "$dir"
-expected="orvex: ORVEX.PIF: File not found
-orvex: the shipped files are in ${ORVEX_EXPECTED_SHARE_DIR:?set by the build}: copy them into this folder"
-[ "$(cat "$dir/err.txt")" = "$expected" ] ||
-  fail "stderr is not the report and where the shipped files are:"$'\n'"$(cat "$dir/err.txt")"
-tmx kill-session -t nosettings 2>/dev/null
+# the folder the shipped files are installed in: the one beside the running program's bin/, also
+# after the whole installation has been moved elsewhere.
+check_names_share() { # CASE PREFIX
+  case_name=$1
+  rm -f "$dir/ORVEX.PIF"
+  start_program "$1" "$dir"
+  check_ended nonzero "$dir"
+  expected="orvex: ORVEX.PIF: File not found
+orvex: the shipped files are in $2/share/orvex: copy them into this folder"
+  [ "$(cat "$dir/err.txt")" = "$expected" ] ||
+    fail "stderr is not the report and where the shipped files are:"$'\n'"$(cat "$dir/err.txt")"
+  tmx kill-session -t "$1" 2>/dev/null
+}
+check_names_share nosettings "$prefix"
+moved=$work/moved
+mv "$prefix" "$moved"
+program=$moved/bin/orvex
+check_names_share moved "$moved"
 
 if [ "$failures" -ne 0 ]; then
   echo "install: $failures failure(s)"

@@ -13,8 +13,9 @@ done
 
 . "$(dirname "$0")/lib/sim_run.sh"
 
-# The lines every run with a working port and converter begins with.
-opened='port COM1: opened at 1200 baud, 8N1'
+# The lines every run with a working port and converter begins with: the port, the device it
+# stands for (./COM1, a link to the radio's pseudo-terminal).
+opened='~port COM1: opened \./COM1 \(/dev/pts/[0-9]+\) at 1200 baud, 8N1'
 echo_present='echo: present (a CI-V bus converter is connected and powered)'
 echo_absent='echo: absent (no converter, not powered, or not a one-wire CI-V interface)'
 clean_bus='bus: no collisions, no other controller'
@@ -122,7 +123,7 @@ EOF
 printf '2,1,1,1,1\r\n' >"$work/ORVEX.PIF"
 port=COM2 start_radio
 expect "port from the settings" 0 <<EOF
-port COM2: opened at 1200 baud, 8N1
+~port COM2: opened \./COM2 \(/dev/pts/[0-9]+\) at 1200 baud, 8N1
 $echo_present
 ~radio at 28H: 14250.5 KHz USB, round trip [0-9]+ ms
 $clean_bus

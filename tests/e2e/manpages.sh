@@ -25,6 +25,9 @@ for page in "${pages[@]}"; do
   text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
   wide=$(awk 'length > 80' <<<"$text")
   [ -z "$wide" ] || fail "$name: lines wider than 80 columns:"$'\n'"$wide"
+  # A word is never hyphenated inside a written form such as name,frequency,mode.
+  broken=$(grep -E ',[[:alnum:]]+(‐|-)$' <<<"$text")
+  [ -z "$broken" ] || fail "$name: a written form is hyphenated:"$'\n'"$broken"
   for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
     grep -qx "$section" <<<"$text" || fail "$name: no $section section"
   done
@@ -40,6 +43,21 @@ for key in F M S U D W L R T O E V B I '#' '&' number Q; do
 done
 [ $(($(item E) + $(item L) + $(item B) + $(item S))) -ge 8 ] ||
   fail "orvex.1: KEYS lacks the directory's E, L, B and S replies beside the main screen's"
+
+# The tools' pages name every option their usage lists.
+build_dir=${1:?build dir}
+for tool in "$build_dir/tools/radio/orvex-radio" "$build_dir/orvex-linkcheck"; do
+  [ -x "$tool" ] || { fail "$tool is not built"; continue; }
+  name=$(basename "$tool")
+  text=$(MANWIDTH=80 man -l "$source_dir/man/$name.1" 2>/dev/null)
+  for option in $("$tool" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+    grep -qE -- "(^|[ ,(])$option([] ,)]|\$)" <<<"$text" || fail "$name.1 does not describe $option"
+  done
+done
+
+# orvex(1) gives the directory file's line as it is written, spaces and all.
+MANWIDTH=80 man -l "$source_dir/man/orvex.1" 2>/dev/null | grep -q '^ *name,frequency in kHz,mode' ||
+  fail "orvex.1: FILES does not show the directory line as name,frequency in kHz,mode"
 
 if [ "$failures" -ne 0 ]; then
   echo "manpages: $failures failure(s)"

@@ -28,21 +28,59 @@ bool allBcd(std::span<const std::uint8_t> data) {
 
 void checkHeader(std::string_view block, std::string_view header, std::size_t length) {
   std::size_t p = findHeader(block, header);
-  std::string_view data = replyData(block, header, length);
+  ReplyScan scan = scanReply(block, header, length);
   if (p == 0) {
     FUZZ_CHECK(block.find(header) == std::string_view::npos);
-    FUZZ_CHECK(data.empty());
+    FUZZ_CHECK(scan.state == ReplyScan::State::Absent && scan.data.empty());
     return;
   }
-  // The first occurrence, from 1, and the data right after it.
+  // The first occurrence, from 1, and what follows it.
   FUZZ_CHECK(block.substr(p - 1, header.size()) == header);
   FUZZ_CHECK(block.substr(0, p - 1 + header.size() - 1).find(header) == std::string_view::npos);
   std::size_t start = p - 1 + header.size();
-  FUZZ_CHECK(data == block.substr(start, length));
-  FUZZ_CHECK(data.empty() || data.data() == block.data() + start);
+  std::string_view rest = block.substr(start);
+  // Complete exactly when the data are all there and an end byte follows them; then the data
+  // are the bytes right after the header.
+  bool complete = rest.size() >= length &&
+                  rest.substr(length).find(static_cast<char>(frameEnd)) != std::string_view::npos;
+  if (complete) {
+    FUZZ_CHECK(scan.state == ReplyScan::State::Complete);
+    FUZZ_CHECK(scan.data == rest.substr(0, length));
+    FUZZ_CHECK(scan.data.empty() || scan.data.data() == block.data() + start);
+  } else {
+    FUZZ_CHECK(scan.state == ReplyScan::State::Incomplete && scan.data.empty());
+    // At least the missing data bytes and the end byte are still to come.
+    std::size_t have = std::min(rest.size(), length);
+    FUZZ_CHECK(scan.missing == length - have + 1);
+  }
+}
+
+// The frequency of data that hold a nibble above 9 is the number the decimal digits ahead of
+// the first such nibble make, most significant first: the same text as the BCD bytes of that
+// number. A nibble above 9 is never a digit of its own.
+void checkNonDecimalNibbles(std::span<const std::uint8_t> data) {
+  long leading = 0;
+  bool stopped = false;
+  for (auto it = data.rbegin(); it != data.rend() && !stopped; ++it) {
+    for (int nibble : {*it >> 4, *it & 15}) {
+      if (nibble > 9) {
+        stopped = true;
+        break;
+      }
+      leading = leading * 10 + nibble;
+    }
+  }
+  if (!stopped) return;
+  std::array<std::uint8_t, 4> bcd{};
+  for (std::uint8_t& byte : bcd) {
+    byte = bcdByte(static_cast<int>(leading % 100));
+    leading /= 100;
+  }
+  FUZZ_CHECK(decodeFrequency(data) == decodeFrequency(bcd));
 }
 
 void checkFrequency(std::span<const std::uint8_t> data) {
+  checkNonDecimalNibbles(data);
   std::string text = decodeFrequency(data);
   if (text == noneText) return;
   FUZZ_CHECK(text.size() > 5 && text.front() == ' ' && text.ends_with(" KHz"));
@@ -87,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::string_view block(reinterpret_cast<const char*>(bytes), size);
   checkHeader(block, frequencyReplyHeader, 4);
   checkHeader(block, modeReplyHeader, 1);
-  checkFrequency(bytesOf(replyData(block, frequencyReplyHeader, 4)));
+  checkFrequency(bytesOf(scanReply(block, frequencyReplyHeader, 4).data));
   checkFrequency(bytesOf(block.substr(0, 4)));
-  std::string_view mode = replyData(block, modeReplyHeader, 1);
+  std::string_view mode = scanReply(block, modeReplyHeader, 1).data;
   if (!mode.empty()) checkMode(static_cast<std::uint8_t>(mode[0]));
   if (size > 0) checkMode(bytes[0]);
   return 0;

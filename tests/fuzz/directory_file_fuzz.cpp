@@ -1,9 +1,9 @@
 // The directory file reader. Two properties:
 // - a table the editor can make (texts the file carries, modes from the six names or empty for a
 //   slot never filled) reads back equal from its file bytes;
-// - for any bytes that read at all, writing the table and reading it again gives the same table,
-//   whenever every text read is one the file carries (a quoted field can hold a comma or a leading
-//   blank, which the unquoted written form cannot bring back).
+// - for any bytes that read at all, every text read is one the file carries, and writing the table
+//   and reading it again gives the same table (a text with a comma or a leading blank goes back in
+//   quotes), with nothing left unread.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -60,12 +60,11 @@ void anyBytes(std::string_view bytes) {
   FUZZ_CHECK(first.count >= 0 && static_cast<std::size_t>(first.count) <= bytes.size());
   FUZZ_CHECK(first.entries.size() >= std::size_t(kDirectorySlots) + 1);
   FUZZ_CHECK(first.entry(0) == DirectoryEntry{});
-  bool allCarried = true;
-  for (int k = 1; k <= first.count; ++k) allCarried = allCarried && carried(first.entry(k));
+  for (int k = 1; k <= first.count; ++k) FUZZ_CHECK(carried(first.entry(k)));
   std::string written = directoryFileBytes(first);
-  if (!allCarried) return;
   StationDirectory second = parseDirectoryFile(written);
   FUZZ_CHECK(sameTable(second, first));
+  FUZZ_CHECK(!second.leftUnread);
   FUZZ_CHECK(directoryFileBytes(second) == written);
 }
 

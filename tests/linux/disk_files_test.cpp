@@ -140,6 +140,41 @@ TEST_F(DiskFilesTest, ReplaceCreatesOrReplacesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(names(), std::vector<std::string>{"ORVEX.DIR"});
 }
 
+// The copy a save keeps of a file it could not read whole: the old bytes beside the file, a
+// copy kept before replaced in turn, and no copy (and no failure) when there is no file to keep.
+TEST_F(DiskFilesTest, KeepCopyWritesTheFilesBytesBesideIt) {
+  DiskFiles files(folder_);
+  EXPECT_FALSE(files.keepCopy("ORVEX.DIR", "ORVEX.DIR.bak"));
+  EXPECT_TRUE(names().empty());
+  put("ORVEX.DIR", " 1 \r\nOLD,1,CW\r\nUNREAD\r\n");
+  put("ORVEX.DIR.bak", "an older copy, longer than the file");
+  EXPECT_TRUE(files.keepCopy("ORVEX.DIR", "ORVEX.DIR.bak"));
+  EXPECT_EQ(contentOf("ORVEX.DIR.bak"), " 1 \r\nOLD,1,CW\r\nUNREAD\r\n");
+  EXPECT_EQ(contentOf("ORVEX.DIR"), " 1 \r\nOLD,1,CW\r\nUNREAD\r\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"ORVEX.DIR", "ORVEX.DIR.bak"}));
+}
+
+// No station file comes near 16 MB; a bigger one is refused before it is read into memory.
+TEST_F(DiskFilesTest, FileFarLargerThanAnyDataFileIsRefusedNamingIt) {
+  DiskFiles files(folder_);
+  for (off_t size : {off_t{16} << 20, (off_t{16} << 20) + 1, off_t{2} << 30}) {
+    SCOPED_TRACE(size);
+    put("ORVEX.DIR", "");
+    ASSERT_EQ(truncate(path("ORVEX.DIR").c_str(), size), 0);  // sparse: no room taken
+    if (size == off_t{16} << 20) {
+      EXPECT_EQ(files.readFile("ORVEX.DIR").size(), static_cast<std::size_t>(size));
+      continue;
+    }
+    try {
+      files.readFile("ORVEX.DIR");
+      ADD_FAILURE() << "read whole";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(e.subject().substr(0, 9), "ORVEX.DIR");
+      EXPECT_NE(std::string(e.what()).find("16 MB"), std::string::npos) << e.what();
+    }
+  }
+}
+
 // A write that runs out of room: the file-size limit stops the temporary file the way a full
 // disk would, even for root.
 class FileSizeLimit {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,8 @@ const Case kCases[] = {
     {"ThrowsAStandardException",
      []() -> RunOutcome { throw PlatformError(errnum::DeviceUnavailable, "COM1"); },
      testing::ExitedWithCode(1), "^\\[body left\\]orvex: [^\n]*COM1[^\n]*\n$"},
+    {"RunsOutOfMemory", []() -> RunOutcome { throw std::bad_alloc(); }, testing::ExitedWithCode(1),
+     "^\\[body left\\]orvex: out of memory\n$"},
     {"ThrowsSomethingElse", []() -> RunOutcome { throw 42; }, testing::ExitedWithCode(1),
      "^\\[body left\\]orvex: [^\n]+\n$"},
     {"AskedToEnd", []() -> RunOutcome { throw TerminationRequested(SIGTERM); },

@@ -142,6 +142,22 @@ TEST_F(SerialTermios, DefaultTableLooksInTheCurrentFolder) {
   EXPECT_EQ(fs::canonical(folder_ + "/" + path), fs::canonical(pty_.slavePath()));
 }
 
+// What a port stands for, as a report names it: a link with the device it leads to, a fallback
+// device as it is, nothing for a port with no device.
+TEST_F(SerialTermios, DeviceNameSaysWhatThePortOpens) {
+  TermiosPortConfig config = this->config();
+  config.fallback2 = pty_.slavePath();
+  bool uart = true;
+  config.hasUart = [&](const std::string&) { return uart; };
+  TermiosPortTable table(clock_, config);
+  EXPECT_EQ(table.deviceName(1),
+            folder_ + "/COM1 (" + fs::canonical(pty_.slavePath()).string() + ")");
+  EXPECT_EQ(table.deviceName(2), pty_.slavePath());
+  uart = false;
+  EXPECT_EQ(table.deviceName(2), "");
+  EXPECT_EQ(table.deviceName(3), "");
+}
+
 TEST_F(SerialTermios, OpenFailuresNameThePortAndTheCause) {
   struct Case {
     const char* what;
@@ -614,7 +630,6 @@ TEST_F(SerialTermios, EachPortIsTheLocalEntryElseAFallbackWithAUartElseNone) {
     TermiosPortTable table(clock_, config);
     EXPECT_EQ(table.devicePath(1), folder_ + "/COM1");
     if (c.device2.empty()) {
-      expectUnavailable([&] { table.devicePath(2); }, "COM2");
       expectUnavailable([&] { table.openPort(2, buffer_); }, "COM2");
     } else {
       EXPECT_EQ(table.devicePath(2), c.device2);
@@ -673,18 +688,45 @@ TEST_F(SerialTermios, ALinkThatGoesAwayIsAnAbsentPortNotTheFallback) {
   expectUnavailable([&] { table.openPort(1, buffer_); }, folder_ + "/COM1 is not there");
 }
 
-TEST_F(SerialTermiosRealTime, ARestartDecidesThePortsAgain) {
-  TermiosPortTable table(clock_, config());
-  SerialChannel channel(table, pollPoint_);
-  const char* com2 = "COM2:1200,N,8,1,CS,DS";
-  expectUnavailable([&] { channel.open(com2); }, "COM2");
-  PseudoTerminal second;
-  second.linkAt(folder_ + "/COM2");
-  expectUnavailable([&] { channel.open(com2); }, "COM2");  // decided when the table was made
-  channel.decidePorts();
-  channel.open(com2);
-  EXPECT_EQ(channel.port(), 2);
-  channel.close();
+// Each open of port n looks again: the folder's COMn when it is there; else the machine's own
+// port, but only when there was no COMn in the folder at the start and a UART is behind it; else
+// error 68 naming the folder's COMn. A link made or gone while the program runs is seen at the
+// next open, and a port the operator linked never turns into the machine's own.
+TEST_F(SerialTermios, EveryOpenFollowsTheFolderButNeverFallsBackForALinkThatWent) {
+  PseudoTerminal own1, own2, second;
+  TermiosPortConfig c = config();
+  c.fallback1 = own1.slavePath();
+  c.fallback2 = own2.slavePath();
+  c.hasUart = [](const std::string&) { return true; };
+  TermiosPortTable table(clock_, c);
+  const std::string com1 = folder_ + "/COM1", com2 = folder_ + "/COM2";
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int port;
+    std::string device;  // "": error 68 naming the folder's COMn
+  };
+  const Step steps[] = {
+      {"no COM2 at the start: the machine's own", [] {}, 2, own2.slavePath()},
+      {"COM2 linked later", [&] { second.linkAt(com2); }, 2, com2},
+      {"COM2 gone again", [&] { fs::remove(com2); }, 2, own2.slavePath()},
+      {"COM1 gone", [&] { fs::remove(com1); }, 1, ""},
+      {"COM1 still gone", [] {}, 1, ""},
+      {"COM1 back", [&] { pty_.linkAt(com1); }, 1, com1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    if (step.device.empty()) {
+      std::string name = "COM" + std::to_string(step.port);
+      expectUnavailable([&] { table.openPort(step.port, buffer_); },
+                        name + " (" + folder_ + "/" + name + " is not there)");
+    } else {
+      EXPECT_EQ(table.devicePath(step.port), step.device);
+      auto device = table.openPort(step.port, buffer_);
+      EXPECT_GE(device->descriptor(), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/linux/linux_clock.h"
@@ -85,6 +86,58 @@ TEST(TerminalScreenTest, ChangedCellInOtherColoursStillSetsThem) {
   const std::string sent = bytesOfOneChange(attribute(14, 1), '5');
   EXPECT_NE(sent.find('5'), std::string::npos) << sent;
   EXPECT_TRUE(setsColours(sent)) << sent;
+}
+
+// An ESC typed straight after the Enter of a question is still in the key decoder's escape wait
+// when the command's first key poll comes. That poll settles it (the rest of the wait, no more)
+// rather than answer "no key": an ESC typed ahead of a block load halts it before entry 1.
+TEST(TerminalScreenTest, KeyPollSettlesALoneEscapeStillInItsWait) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::string result;
+    {
+      LinuxClock clock;
+      TerminalScreen screen(clock);
+      [[maybe_unused]] ssize_t n = ::write(1, kMark, std::string(kMark).size());
+      pollfd input{0, POLLIN, 0};
+      if (poll(&input, 1, 10000) == 1) {
+        std::optional<std::string> first = screen.takeKey();
+        std::optional<std::string> second = screen.takeKey();
+        auto shown = [](const std::optional<std::string>& key) {
+          return !key ? std::string("none") : *key == "\x1b" ? std::string("ESC") : "other";
+        };
+        result = "[" + shown(first) + "," + shown(second) + "]";
+      }
+    }
+    [[maybe_unused]] ssize_t n = ::write(1, result.data(), result.size());
+    _exit(0);
+  }
+  std::string all;
+  char buffer[4096];
+  bool sent = false;
+  for (;;) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 10000) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+    if (!sent && all.find(kMark) != std::string::npos) {
+      ASSERT_EQ(::write(master, "\r\x1b", 2), 2);  // Enter, then at once ESC
+      sent = true;
+    }
+  }
+  close(master);
+  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(sent) << all;
+  // Enter first, and the ESC at the very next poll.
+  EXPECT_NE(all.find("[other,ESC]"), std::string::npos) << all;
 }
 
 }  // namespace

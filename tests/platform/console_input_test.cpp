@@ -88,6 +88,31 @@ TEST_F(ConsoleInput, EscapeClearsTheLineAndItsEcho) {
   EXPECT_EQ(row(1), "Q? NO");
 }
 
+// Asked to, ESC leaves the input at once, after a "Redo from start" too; the next input starts
+// afresh, and one not asked to still only empties its line.
+TEST_F(ConsoleInput, EscapeCanLeaveTheInput) {
+  const InputOptions leaves{.lineEnd = false, .escapeLeaves = true};
+  type("12");
+  press(std::string(1, kEscape));
+  type("34\r");
+  EXPECT_EQ(console.inputNumber("N", leaves), 0);
+  EXPECT_TRUE(console.inputLeft());
+  EXPECT_EQ(keys.keys.size(), 3u) << "the keys after ESC are left for what comes next";
+  keys.keys.clear();
+  type("1,2\r");
+  press(std::string(1, kEscape));
+  EXPECT_EQ(console.inputText("T", leaves), "");
+  EXPECT_TRUE(console.inputLeft());
+  type("5\r");
+  EXPECT_EQ(console.inputNumber("N", leaves), 5);
+  EXPECT_FALSE(console.inputLeft());
+  type("6");
+  press(std::string(1, kEscape));
+  type("7\r");
+  EXPECT_EQ(console.inputNumber("N"), 7);
+  EXPECT_FALSE(console.inputLeft());
+}
+
 TEST_F(ConsoleInput, ReplyIsAtMost255Characters) {
   type(std::string(300, '7') + "\r");
   EXPECT_EQ(console.inputText("X").size(), 255u);

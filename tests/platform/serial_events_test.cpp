@@ -137,5 +137,20 @@ TEST_F(Events, AVanishedLineRaises57AndNoLongerWakesThePollPoint) {
   EXPECT_LE(vp.sleeper.sleeps() - sleeps, 1) << "a gone line is not polled again";
 }
 
+// The transmit queue holds 512 bytes: a write that finds no room waits until the line has taken
+// enough, and no more; what is queued is told as line time.
+TEST_F(Events, TheTransmitQueueHolds512Bytes) {
+  const double byte = 1.0 / 120;
+  vp.serial.write(std::string(500, 'a'));
+  EXPECT_EQ(vp.clock.now(), 0.0) << "room for all of it: at once";
+  EXPECT_NEAR(vp.serial.queuedSeconds(), 500 * byte, 1e-9);
+  vp.serial.write(std::string(100, 'b'));
+  EXPECT_NEAR(vp.clock.now(), 88 * byte, 1e-9) << "until 88 bytes have gone";
+  EXPECT_NEAR(vp.serial.queuedSeconds(), 512 * byte, 1e-9);
+  vp.serial.write(std::string(700, 'c'));
+  EXPECT_NEAR(vp.clock.now(), 600 * byte, 1e-9) << "more than the queue holds: once it is empty";
+  EXPECT_EQ(line().sent().size(), 1300u);
+}
+
 }  // namespace
 }  // namespace orvex

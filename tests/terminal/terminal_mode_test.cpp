@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/scenario.h"
 
 namespace orvex::testing {
@@ -250,6 +252,139 @@ TEST_F(TerminalFixture, ALineFaultEndsTheModeWithAStatusRequest) {
   EXPECT_EQ(s.serial.port(), 1);
   EXPECT_EQ(s.com1().sentFrames().size(), 2u);
   EXPECT_TRUE(s.keys.keyboardSignals) << "the signal keys are back however the mode ends";
+}
+
+// However the mode ends, channel 1 is the radio's again: with status checking on through the
+// status request, with it off reopened as start-up opens it, and the next frame reaches the radio.
+TEST(TerminalHandBack, HoweverTheModeEndsTheRadioHasTheChannelBack) {
+  struct Case {
+    const char* what;
+    bool statusOff;
+    std::function<void(Scenario&)> end;
+  };
+  const Case cases[] = {
+      {"a line fault, status checking off", true,
+       [](Scenario& s) {
+         s.com2().transmitFaulty('A', s.clock.now());
+         s.run();
+       }},
+      {"the far end's device goes, then a key", true,
+       [](Scenario& s) {
+         s.com2().unplug(s.clock.now() + 0.1);
+         s.keys.type("k", s.clock.now() + 0.2);
+         s.run();
+       }},
+      {"the far end's device goes, status checking on", false,
+       [](Scenario& s) {
+         s.com2().unplug(s.clock.now() + 0.1);
+         s.keys.type("k", s.clock.now() + 0.2);
+         s.run();
+       }},
+      {"ESC at the prompt of an absent port", true,
+       [](Scenario& s) {
+         s.com2().setPresent(false);
+         s.keys.type("b");
+         s.run();
+         EXPECT_EQ(s.text(19, 1, 12), "ERROR #  68 ");
+         s.keys.type("\x1b");
+         s.run();
+       }},
+      {"ESC at the second prompt of an absent port, status checking on", false,
+       [](Scenario& s) {
+         s.com2().setPresent(false);
+         s.keys.type("b\r");
+         s.run();
+         EXPECT_NE(s.row(25).find("type QUIT"), std::string::npos) << s.row(25);
+         s.keys.type("\x1b");
+         s.run();
+       }},
+      // More than the receive buffer holds: error 69 at the next read, while the mode runs.
+      {"ESC at the prompt of an overflow", true,
+       [](Scenario& s) {
+         s.com2().burst(std::string(5000, 'x'), s.clock.now() + 0.1);
+         s.run();
+         EXPECT_EQ(s.text(19, 1, 12), "ERROR #  69 ");
+         s.keys.type("\x1b");
+         s.run();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    ReplyingRadio radio(k14250_5, 1);
+    s.com1().setPeer(&radio);
+    s.com1().setEcho(false);
+    s.com2().setEcho(false);
+    s.keys.type("x");
+    s.run();
+    s.program.services.status.statusCheckingDisabled = c.statusOff;
+    if (std::string(c.what).find("prompt of an absent") == std::string::npos) {
+      s.keys.type("b");
+      s.run();
+      EXPECT_EQ(s.serial.port(), 2);
+    }
+    s.com1().clearSent();
+    c.end(s);
+    EXPECT_EQ(s.serial.port(), 1);
+    EXPECT_FALSE(s.com2().isOpen());
+    EXPECT_TRUE(s.keys.keyboardSignals);
+    EXPECT_EQ(s.row(20), std::string(80, ' ')) << "no prompt left";
+    auto firstFrame = [&] {
+      std::vector<std::string> frames = s.com1().sentFrames();
+      return frames.empty() ? std::string("none") : hex(frames[0]);
+    };
+    if (c.statusOff) {
+      EXPECT_TRUE(s.com1().sent().empty());
+    } else {
+      EXPECT_EQ(firstFrame(), "FE FE 28 02 03 FD") << "the status request";
+    }
+    // The main loop has the keyboard again: V B reaches the radio.
+    s.com1().clearSent();
+    s.keys.type("vb");
+    s.run();
+    EXPECT_EQ(firstFrame(), "FE FE 28 02 07 01 FD");
+    EXPECT_TRUE(sentBytes(s.com2()).find('v') == std::string::npos);
+  }
+}
+
+// A paste: keys are taken only while what waits to go out is under half a second of line time,
+// so the far end's bytes are still shown while it goes out, and ESC after it leaves at once,
+// without the rest of the paste.
+TEST_F(TerminalFixture, APasteGoesOutAtTheLinesPaceAndEscLeavesAtOnce) {
+  enter();
+  const double start = now();
+  std::string paste;
+  for (int i = 0; i < 10000; ++i) paste.push_back(static_cast<char>('a' + i % 26));
+  s.keys.type(paste);
+  s.com2().transmit("FAR", start + 2);
+  s.keys.type("\x1b", start + 3);
+  s.run();
+  EXPECT_EQ(s.serial.port(), 1) << "ESC left the mode";
+  std::string sent = sentBytes(s.com2());
+  EXPECT_EQ(sent, paste.substr(0, sent.size())) << "what went out went in order";
+  // By ESC at 3 s, 3 s of the line's time and at most half a second more.
+  EXPECT_GE(sent.size(), 3 * 120u - 2);
+  EXPECT_LE(sent.size(), 3 * 120u + 62);
+  EXPECT_LT(now(), start + 3 + 0.5 + 0.6) << "ESC waited for at most half a second of line time";
+  EXPECT_EQ(s.text(25, 1, 23), " VFO FREQ-> 14250.5 KHz");
+}
+
+TEST_F(TerminalFixture, WhileAPasteGoesOutTheFarEndIsShown) {
+  enter();
+  const double start = now();
+  s.keys.type(std::string(600, 'p'));
+  s.com2().transmit("FAR", start + 1);
+  s.sleeper.endAt(start + 1.2);
+  s.run();
+  std::string window;
+  for (int r = 21; r <= 25; ++r)
+    for (char c : s.row(r))
+      if (c != 'p' && c != ' ') window.push_back(c);
+  EXPECT_EQ(window, "FAR") << "shown between the keys as it came";
+  EXPECT_LE(sentBytes(s.com2()).size(), 1.2 * 120 + 62);
+  s.sleeper.endAt(kNoDeadline);
+  s.run();
+  EXPECT_EQ(sentBytes(s.com2()), std::string(600, 'p')) << "every key of the paste goes out";
 }
 
 }  // namespace

@@ -208,7 +208,11 @@ LinkCheck::Exchange LinkCheck::ask(std::uint8_t to, std::uint8_t command) {
 
 int LinkCheck::run() {
   if (!open(kProgramRate)) return 1;
-  out_("port " + port_.name() + ": opened at 1200 baud, 8N1");
+  // Which device the port stood for, unless it was named outright.
+  std::string device = table_->deviceName(port_.number);
+  if (device == port_.path) device.clear();
+  out_("port " + port_.name() + ": opened " + (device.empty() ? "" : device + " ") +
+       "at 1200 baud, 8N1");
   // A frame already under way at the open arrives cut; the record starts after it.
   std::vector<Arrival> cut;
   lastArrival_ = pollPoint_.clock().now();

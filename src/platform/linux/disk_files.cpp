@@ -160,11 +160,18 @@ void writeAll(int fd, std::string_view bytes, const std::string& name) {
 std::string DiskFiles::readFile(const std::string& name) {
   Descriptor fd;
   openRegular(fd, pathOf(name), O_RDONLY, name);
+  const std::string tooLarge = "larger than 16 MB, far more than any of the program's files";
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) raise(errno, name);
+  if (st.st_size > kLargestFile) refuse(errnum::BadFileName, name, tooLarge);
   std::string content;
   char chunk[8192];
   for (;;) {
     ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n > 0) {
+      // A file that grows while it is read is held to the same limit.
+      if (content.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kLargestFile))
+        refuse(errnum::BadFileName, name, tooLarge);
       content.append(chunk, static_cast<std::size_t>(n));
     } else if (n == 0) {
       break;
@@ -175,6 +182,16 @@ std::string DiskFiles::readFile(const std::string& name) {
     }
   }
   return content;
+}
+
+bool DiskFiles::keepCopy(const std::string& name, const std::string& copyName) {
+  struct stat st {};
+  if (::stat(pathOf(name).c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    raise(errno, name);
+  }
+  replaceFile(copyName, readFile(name));
+  return true;
 }
 
 void DiskFiles::replaceFile(const std::string& name, std::string_view bytes) {

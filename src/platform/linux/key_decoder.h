@@ -22,6 +22,9 @@ class KeyDecoder {
   // When flush() will have something to settle; kNoDeadline when nothing is unfinished.
   double deadline() const;
 
+  // An ESC alone waits for what may follow it: the Escape key or the start of a sequence.
+  bool escapePending() const { return pending_.size() == 1 && pending_[0] == '\x1b'; }
+
   std::optional<std::string> takeKey();
   bool hasKey() const { return !keys_.empty(); }
 

@@ -9,14 +9,19 @@ LinuxPlatform::LinuxPlatform(TermiosPortConfig portConfig)
       pollPoint(clock, sleeper),
       screen(clock),
       bell(screen),
-      console(pollPoint, screen, bell, clock),
+      tones(clock, bell),
+      console(pollPoint, screen, tones, clock),
       ports(clock, std::move(portConfig)),
       serial(ports, pollPoint) {
   screen.show(console.video());
   pollPoint.addSource(screen);
+  pollPoint.addSource(tones);
   sleeper.addPreSleepHook([this] { screen.flush(); });
 }
 
-LinuxPlatform::~LinuxPlatform() { pollPoint.removeSource(screen); }
+LinuxPlatform::~LinuxPlatform() {
+  pollPoint.removeSource(tones);
+  pollPoint.removeSource(screen);
+}
 
 }  // namespace orvex

@@ -1,10 +1,12 @@
 #pragma once
 // The whole real platform in one object: the monotonic clock, the poll() sleeper and the poll
-// point, the terminal screen with its bell, the console on it, the termios serial ports and the
-// channel on them, and the files of the current folder. Declared in the order they are made, so
-// they go in reverse: the serial line first, the terminal near the last.
+// point, the terminal screen with its bell, the sound device's tones, the console on it, the
+// termios serial ports and the channel on them, and the files of the current folder. Declared in
+// the order they are made, so they go in reverse: the serial line first, the terminal near the
+// last.
 
 #include "platform/console.h"
+#include "platform/linux/alsa_tone.h"
 #include "platform/linux/bell_tone.h"
 #include "platform/linux/disk_files.h"
 #include "platform/linux/linux_clock.h"
@@ -19,8 +21,8 @@ namespace orvex {
 
 class LinuxPlatform {
  public:
-  // Takes over the terminal (std::runtime_error when there is none) and decides which devices
-  // the serial ports stand for.
+  // Takes over the terminal (std::runtime_error when there is none) and notes which serial
+  // ports the current folder links.
   explicit LinuxPlatform(TermiosPortConfig portConfig = {});
   ~LinuxPlatform();
   LinuxPlatform(const LinuxPlatform&) = delete;
@@ -33,6 +35,7 @@ class LinuxPlatform {
   PollPoint pollPoint;
   TerminalScreen screen;
   BellTone bell;
+  AlsaTone tones;  // the sound device, or the bell where there is none
   Console console;
   TermiosPortTable ports;
   SerialChannel serial;

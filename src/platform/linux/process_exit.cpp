@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -46,6 +47,10 @@ int runToExit(std::string_view name, const std::function<RunOutcome()>& body) {
     return outcome.status;
   } catch (const TerminationRequested& request) {
     signal = request.signal();
+  } catch (const std::bad_alloc&) {
+    // The library's own text ("std::bad_alloc") tells the operator nothing.
+    signal = terminationSignal();
+    if (signal == 0) report(name, "out of memory");
   } catch (const std::exception& e) {
     // A failure of a call that a request to end cut short is the request's doing.
     signal = terminationSignal();

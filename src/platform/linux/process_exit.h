@@ -20,8 +20,8 @@ struct RunOutcome {
 
 // Runs `body` and returns the status to exit with: the body's own, its message printed on
 // standard error as "name: message" (and its note as "name: note"); for a failure thrown out of it,
-// 1 and a one-line message. A termination signal (TerminationRequested) ends the process by that
-// signal instead.
+// 1 and a one-line message ("out of memory" for std::bad_alloc). A termination signal
+// (TerminationRequested) ends the process by that signal instead.
 int runToExit(std::string_view name, const std::function<RunOutcome()>& body);
 
 }  // namespace orvex

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,8 +266,29 @@ void TerminalScreen::pumpInput() {
   }
 }
 
+// A lone ESC may be the Escape key typed a moment ago or the start of a sequence on its way. A
+// poll that answered "no key" then would let a command run on past an ESC typed ahead of it (a
+// block load writing its first entry), so the poll waits out the rest of the escape wait, at most
+// 50 ms, for the bytes that would follow. Only then: every other poll returns at once.
+void TerminalScreen::settleEscape() {
+  while (inputOpen_ && !decoder_.hasKey() && decoder_.escapePending()) {
+    const double left = decoder_.deadline() - clock_.now();
+    if (left <= 0) return;
+    pollfd fd{inputFd_, POLLIN, 0};
+    const int n = ::poll(&fd, 1, static_cast<int>(std::ceil(left * 1000)));
+    if (n < 0 && errno == EINTR) {
+      throwIfTerminationRequested();
+    } else if (n < 0 || (n > 0 && (fd.revents & POLLNVAL))) {
+      return;
+    } else if (n > 0) {
+      readInput();
+    }
+  }
+}
+
 std::optional<std::string> TerminalScreen::takeKey() {
   if (!decoder_.hasKey()) pumpInput();
+  if (!decoder_.hasKey()) settleEscape();
   decoder_.flush(clock_.now());
   return decoder_.takeKey();
 }

@@ -50,6 +50,7 @@ class TerminalScreen : public KeySource, public WakeSource {
  private:
   void readInput();
   void pumpInput();
+  void settleEscape();
   void layout();
   void drawMargin();
   void drawCell(int index);

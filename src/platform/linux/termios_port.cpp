@@ -362,35 +362,42 @@ void TermiosDevice::emergencyLetGo(void* context) {
 
 TermiosPortTable::TermiosPortTable(Clock& clock, TermiosPortConfig config)
     : clock_(clock), config_(std::move(config)) {
-  decide();
+  // Whether the operator linked a port in the folder is noted once, at the start: a link that
+  // goes away later is an absent port, never a reason to take the machine's own.
+  for (int port : {1, 2}) {
+    struct stat st {};
+    localAtStart_[port] = lstat(localPath(port).c_str(), &st) == 0;
+  }
 }
 
-void TermiosPortTable::decide() {
-  for (int port : {1, 2}) {
-    std::string local = config_.folder + "/COM" + std::to_string(port);
-    const std::string& fallback = port == 1 ? config_.fallback1 : config_.fallback2;
-    struct stat st {};
-    if (port == 1 && !config_.device1.empty()) {
-      devices_[port] = config_.device1;
-      continue;
-    }
-    // lstat: a link to an adapter that is unplugged still names the port the operator chose.
-    if (lstat(local.c_str(), &st) == 0) {
-      devices_[port] = local;
-    } else if (!fallback.empty() &&
-               (config_.hasUart ? config_.hasUart(fallback) : uartPresent(fallback))) {
-      devices_[port] = fallback;
-    } else {
-      devices_[port].clear();
-    }
-  }
+std::string TermiosPortTable::localPath(int port) const {
+  return config_.folder + "/COM" + std::to_string(port);
 }
 
 std::string TermiosPortTable::devicePath(int port) const {
   std::string name = "COM" + std::to_string(port);
-  if ((port != 1 && port != 2) || devices_[port].empty())
-    throw PlatformError(errnum::DeviceUnavailable, name);
-  return devices_[port];
+  if (port != 1 && port != 2) throw PlatformError(errnum::DeviceUnavailable, name);
+  if (port == 1 && !config_.device1.empty()) return config_.device1;
+  // lstat: a link to an adapter that is unplugged still names the port the operator chose.
+  std::string local = localPath(port);
+  struct stat st {};
+  if (lstat(local.c_str(), &st) == 0) return local;
+  const std::string& fallback = port == 1 ? config_.fallback1 : config_.fallback2;
+  if (!localAtStart_[port] && !fallback.empty() &&
+      (config_.hasUart ? config_.hasUart(fallback) : uartPresent(fallback)))
+    return fallback;
+  throw PlatformError(errnum::DeviceUnavailable, name + " (" + local + " is not there)");
+}
+
+std::string TermiosPortTable::deviceName(int port) const {
+  std::string path;
+  try {
+    path = devicePath(port);
+  } catch (const PlatformError&) {
+    return {};
+  }
+  const std::string leadsTo = describe(path);
+  return leadsTo == path ? path : path + " (" + leadsTo + ")";
 }
 
 std::unique_ptr<SerialDevice> TermiosPortTable::openPort(int port, ReceiveBuffer& buffer) {

@@ -113,23 +113,25 @@ struct TermiosPortConfig {
 
 class TermiosPortTable : public SerialPortTable {
  public:
-  // Decides at once which device each port stands for.
+  // Notes which of COM1 and COM2 the folder holds at the start.
   explicit TermiosPortTable(Clock& clock, TermiosPortConfig config = {});
 
-  // Decide (again) which device COM1 and COM2 stand for: folder/COMn when there is such an
-  // entry (a dangling link too, so an unplugged adapter is reported rather than replaced), else
-  // the fallback when a UART is behind it, else none. Until the next decide() a port keeps its
-  // device: if the link goes, the port is absent; it never moves to the fallback.
-  void decide() override;
   std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override;
-  // The device file port 1 or 2 opens; raises 68 when there is none.
+  // The device file port 1 or 2 opens, looked up afresh: folder/COMn when there is such an entry
+  // (a dangling link too, so an unplugged adapter is reported rather than replaced); else the
+  // fallback, only if the folder had no COMn at the start and a UART is behind it; else error 68
+  // naming folder/COMn.
   std::string devicePath(int port) const;
+  // That file, and where it leads when it is a link ("./COM1 (/dev/ttyUSB0)"); "" for none.
+  std::string deviceName(int port) const override;
 
  private:
+  std::string localPath(int port) const;
+
   Clock& clock_;
   TermiosPortConfig config_;
   ModemLines realLines_;
-  std::array<std::string, 3> devices_;  // by port number; "" when the port has none
+  std::array<bool, 3> localAtStart_{};  // by port number
 };
 
 }  // namespace orvex

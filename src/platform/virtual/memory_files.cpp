@@ -25,6 +25,12 @@ void MemoryFiles::replaceFile(const std::string& name, std::string_view bytes) {
   files_[name] = std::string(bytes);
 }
 
+bool MemoryFiles::keepCopy(const std::string& name, const std::string& copyName) {
+  if (!has(name)) return false;
+  replaceFile(copyName, readFile(name));
+  return true;
+}
+
 void MemoryFiles::inject(const std::string& name, Op op, int errorNumber, int times) {
   faults_[{name, op}] = {errorNumber, times};
 }

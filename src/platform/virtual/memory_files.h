@@ -15,6 +15,8 @@ class MemoryFiles : public FileSystem {
 
   std::string readFile(const std::string& name) override;
   void replaceFile(const std::string& name, std::string_view bytes) override;
+  // A read of `name` and a write of `copyName`, each open to the faults of its kind.
+  bool keepCopy(const std::string& name, const std::string& copyName) override;
 
   void put(const std::string& name, std::string bytes) { files_[name] = std::move(bytes); }
   void remove(const std::string& name) { files_.erase(name); }

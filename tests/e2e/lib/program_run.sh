@@ -79,6 +79,9 @@ make_folder() {
   cp "$build_dir"/data/* "$1"/
 }
 
+# Extra NAME=VALUE settings for the program's environment (start_program), e.g. a scratch HOME.
+program_env=()
+
 # Start the program in its own session in folder $2. The script around it records the exit
 # status, stderr and the terminal modes afterwards (stty.before and stty.after in the folder) from
 # a non-interactive shell that puts nothing back itself, then stays so the pane can be looked at.
@@ -100,8 +103,10 @@ echo "EXIT=\$status"
 echo "MODES:\$(stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|isig)' | tr '\n' ' ')"
 exec sleep 600
 RUN
+  local setting envs=()
+  for setting in ${program_env[@]+"${program_env[@]}"}; do envs+=(-e "$setting"); done
   tmx new-session -d -s "$case_name" -x 80 -y 25 -e LC_ALL=C.UTF-8 -e TERM="$term" \
-    "sh $work/$case_name.sh"
+    ${envs[@]+"${envs[@]}"} "sh $work/$case_name.sh"
   program_pid=
   local i
   for ((i = 0; i < 50; i++)); do

@@ -1,0 +1,61 @@
+#pragma once
+// Tones on the machine's sound device through ALSA, with their pitch and length. The device is
+// opened without blocking, a moment after start-up (while the title screen waits for its key), so
+// the first screen is never held up; the samples go to the device as it takes them, never waiting
+// on it. Where no device opens (a server, a remote login, a container) or the device fails later,
+// every tone goes to the fallback, the terminal bell.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/poll_point.h"
+#include "platform/tone.h"
+
+typedef struct _snd_pcm snd_pcm_t;
+
+namespace orvex {
+
+class AlsaTone : public ToneOutput, public WakeSource {
+ public:
+  // `device` is an ALSA playback name ("default" reaches PulseAudio and PipeWire too); the open
+  // is tried once, at the first poll point `openDelay` seconds on, or at the first tone if sooner.
+  AlsaTone(Clock& clock, ToneOutput& fallback, std::string device = "default",
+           double openDelay = 0.05);
+  ~AlsaTone() override;
+  AlsaTone(const AlsaTone&) = delete;
+  AlsaTone& operator=(const AlsaTone&) = delete;
+
+  void play(double hertz, double seconds) override;
+
+  // While samples wait for room on the device, the poll point wakes once a period to pass them
+  // on; otherwise this source asks for nothing.
+  double nextDeadline() const override;
+  void service(short revents) override;
+
+  // True once the device is open and working.
+  bool onDevice() const { return pcm_ != nullptr; }
+
+  static constexpr unsigned kRate = 48000;
+  static constexpr std::int16_t kAmplitude = 6000;  // a fifth of full scale: a beep, not a blast
+
+ private:
+  void open();
+  void feed();
+  void giveUp();
+
+  Clock& clock_;
+  ToneOutput& fallback_;
+  std::string device_;
+  double openAt_;
+  bool tried_ = false;
+  snd_pcm_t* pcm_ = nullptr;
+  unsigned rate_ = kRate;
+  double period_ = 0.05;  // seconds between refills while samples wait
+  std::vector<std::int16_t> pending_;
+  std::size_t sent_ = 0;
+  double refillAt_ = kNoDeadline;
+};
+
+}  // namespace orvex

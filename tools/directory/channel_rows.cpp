@@ -1,0 +1,429 @@
+#include "directory/channel_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
+
+#include "platform/linux/cp437.h"
+
+namespace orvex::dirtool {
+
+namespace {
+
+constexpr long long kLowestHertz = 100'000;
+constexpr long long kHighestHertz = 29'999'990;
+// More digits than any frequency of a channel list: beyond this a text is refused, not overflowed.
+constexpr std::size_t kMostWholeDigits = 12;
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool allDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A decimal text with `scale` decimals allowed, as a whole number of 10^-scale units.
+std::optional<long long> scaledDecimal(std::string_view text, int scale) {
+  std::size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (!allDigits(whole) || !allDigits(fraction)) return std::nullopt;
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  if (fraction.size() > static_cast<std::size_t>(scale)) return std::nullopt;
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  if (whole.size() > kMostWholeDigits) return std::nullopt;
+  long long value = 0;
+  for (char c : whole) value = value * 10 + (c - '0');
+  for (int k = 0; k < scale; ++k)
+    value = value * 10 + (static_cast<std::size_t>(k) < fraction.size() ? fraction[k] - '0' : 0);
+  return value;
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// One code point of UTF-8 from the front of `text`; U+FFFD for a byte that begins none.
+char32_t takeCodePoint(std::string_view& text) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char first = byte(0);
+  int length = first < 0x80                    ? 1
+               : first >= 0xC2 && first < 0xE0 ? 2
+               : first >= 0xE0 && first < 0xF0 ? 3
+               : first >= 0xF0 && first < 0xF5 ? 4
+                                               : 0;
+  char32_t point = length == 1   ? first
+                   : length == 2 ? first & 0x1F
+                   : length == 3 ? first & 0x0F
+                                 : first & 0x07;
+  if (length == 0 || text.size() < static_cast<std::size_t>(length)) {
+    text.remove_prefix(1);
+    return 0xFFFD;
+  }
+  for (int k = 1; k < length; ++k) {
+    if ((byte(static_cast<std::size_t>(k)) & 0xC0) != 0x80) {
+      text.remove_prefix(1);
+      return 0xFFFD;
+    }
+    point = (point << 6) | (byte(static_cast<std::size_t>(k)) & 0x3F);
+  }
+  text.remove_prefix(static_cast<std::size_t>(length));
+  return point;
+}
+
+std::string quoted(std::string_view text) { return "\"" + utf8FromScreenBytes(text) + "\""; }
+
+// The rules both kinds of name share, over code page 437 bytes.
+void mendBytes(MendedName& mended) {
+  std::string& name = mended.name;
+  auto needsMending = [](unsigned char c) { return c < 32 || c == 127 || c == ','; };
+  if (std::none_of(name.begin(), name.end(), needsMending) &&
+      (name.empty() || (name.front() != ' ' && name.front() != '"')))
+    return;
+  const std::string before = name;
+  bool controls = false;
+  bool commas = false;
+  for (char& c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      c = ' ';
+      controls = true;
+    } else if (c == ',') {
+      c = ';';
+      commas = true;
+    }
+  }
+  std::size_t start = name.find_first_not_of(" \"");
+  bool leading = start != 0 && !name.empty();
+  name.erase(0, std::min(start, name.size()));
+  if (controls || commas || leading) {
+    std::string said;
+    said.reserve(2 * before.size() + 64);
+    said.append("name \"").append(utf8FromScreenBytes(before)).append("\" written as \"");
+    said.append(utf8FromScreenBytes(name)).append("\" (");
+    const char* separator = "";
+    auto add = [&](const char* what) { said.append(separator).append(what), separator = ", "; };
+    if (controls) add("control characters as blanks");
+    if (commas) add("commas as semicolons");
+    if (leading) add("leading blanks and quotes dropped");
+    said.append(")");
+    mended.said.push_back(std::move(said));
+  }
+}
+
+// The column of each field the reader uses, from the header; -1 when the file has none.
+struct Columns {
+  int location = -1, name = -1, frequency = -1, mode = -1;
+  std::size_t width = 0;
+};
+
+int columnOf(const std::vector<std::string>& header, std::string_view name) {
+  auto found = std::find(header.begin(), header.end(), name);
+  return found == header.end() ? -1 : static_cast<int>(found - header.begin());
+}
+
+std::string_view field(const CsvRecord& record, int column) {
+  if (column < 0 || static_cast<std::size_t>(column) >= record.fields.size()) return {};
+  return record.fields[static_cast<std::size_t>(column)];
+}
+
+// A Location or num field: a whole number, as CHIRP's int() takes it.
+std::optional<long long> wholeNumber(std::string_view text) {
+  text = trimmed(text);
+  bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty() || text.size() > kMostWholeDigits || !allDigits(text)) return std::nullopt;
+  long long value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+bool CsvReader::next(CsvRecord& record) {
+  auto lineEndAt = [&](std::size_t at) { return text_[at] == '\r' || text_[at] == '\n'; };
+  // Past one line end (CR LF, LF or CR) at `pos_`.
+  auto passLineEnd = [&] {
+    if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+    ++line_;
+  };
+  while (pos_ < text_.size() && lineEndAt(pos_)) passLineEnd();  // blank lines
+  if (pos_ >= text_.size()) return false;
+  record.line = line_;
+  // The field strings are kept and overwritten, so a long file costs no allocation per field.
+  std::size_t count = 0;
+  for (;;) {
+    if (count == record.fields.size()) record.fields.emplace_back();
+    std::string& value = record.fields[count++];
+    value.clear();
+    if (text_[pos_] == '"') {
+      ++pos_;
+      // Taken in runs up to the next quote; a doubled quote stands for one and the run goes on.
+      for (;;) {
+        std::size_t quote = std::min(text_.find('"', pos_), text_.size());
+        std::string_view run = text_.substr(pos_, quote - pos_);
+        // Line ends inside the quotes count as lines of the file: LF, and CR not before a LF.
+        for (std::size_t i = 0; i < run.size(); ++i)
+          if (run[i] == '\n' ||
+              (run[i] == '\r' && (pos_ + i + 1 >= text_.size() || text_[pos_ + i + 1] != '\n')))
+            ++line_;
+        value.append(run);
+        pos_ = quote;
+        if (pos_ >= text_.size()) break;
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+          value += '"';
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+    }
+    // Unquoted text, or what follows a closing quote, up to the field's end.
+    std::size_t end = pos_;
+    while (end < text_.size() && text_[end] != ',' && text_[end] != '\r' && text_[end] != '\n')
+      ++end;
+    value.append(text_.substr(pos_, end - pos_));
+    pos_ = end;
+    if (pos_ < text_.size() && text_[pos_] == ',') {
+      ++pos_;
+      if (pos_ < text_.size()) continue;
+      if (count == record.fields.size()) record.fields.emplace_back();
+      record.fields[count++].clear();  // a comma at the very end begins an empty last field
+    }
+    break;
+  }
+  record.fields.resize(count);
+  if (pos_ < text_.size()) passLineEnd();
+  return true;
+}
+
+std::vector<CsvRecord> readCsv(std::string_view text) {
+  std::vector<CsvRecord> records;
+  CsvReader reader(text);
+  for (CsvRecord record; reader.next(record);) records.push_back(record);
+  return records;
+}
+
+std::string csvLine(const std::vector<std::string>& fields, std::string_view lineEnd) {
+  std::string out;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (k > 0) out += ',';
+    const std::string& f = fields[k];
+    if (f.find_first_of(",\"\r\n") == std::string::npos) {
+      out += f;
+      continue;
+    }
+    out += '"';
+    for (char c : f) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  out += lineEnd;
+  return out;
+}
+
+std::optional<long long> hertzFromMegahertz(std::string_view text) {
+  text = trimmed(text);
+  if (endsWith(text, " MHz")) return hertzFromMegahertz(text.substr(0, text.size() - 4));
+  if (endsWith(text, " kHz")) {
+    auto kHz = wholeNumber(text.substr(0, text.size() - 4));
+    if (!kHz || *kHz < 0) return std::nullopt;
+    return *kHz * 1000;
+  }
+  return scaledDecimal(text, 6);
+}
+
+std::optional<long long> hertzFromHertz(std::string_view text) {
+  return scaledDecimal(trimmed(text), 0);
+}
+
+std::optional<long long> hertzFromKilohertz(std::string_view text) {
+  return scaledDecimal(trimmed(text), 3);
+}
+
+std::string kilohertzText(long long hertz) {
+  std::string text = std::to_string(hertz / 1000);
+  std::string fraction = std::to_string(1000 + hertz % 1000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return fraction.empty() ? text : text + "." + fraction;
+}
+
+std::string megahertzText(long long hertz) {
+  return std::to_string(hertz / 1'000'000) + "." +
+         std::to_string(1'000'000 + hertz % 1'000'000).substr(1);
+}
+
+bool hertzInRange(long long hertz) { return hertz >= kLowestHertz && hertz <= kHighestHertz; }
+
+std::optional<ModeMatch> directoryMode(std::string_view listMode) {
+  static const std::map<std::string, std::string_view, std::less<>> nearModes{
+      // CHIRP's names
+      {"NFM", "FM"},
+      {"WFM", "FM"},
+      {"NAM", "AM"},
+      {"CWR", "CW"},
+      {"RTTYR", "RTTY"},
+      {"DIG", "USB"},
+      {"PKT", "USB"},
+      // Hamlib's names
+      {"FMN", "FM"},
+      {"AMN", "AM"},
+      {"PKTUSB", "USB"},
+      {"PKTLSB", "LSB"},
+      {"PKTFM", "FM"},
+  };
+  std::string mode = upper(trimmed(listMode));
+  for (std::string_view name : {"LSB", "USB", "AM", "CW", "RTTY", "FM"})
+    if (mode == name) return ModeMatch{name, false};
+  if (auto near = nearModes.find(mode); near != nearModes.end())
+    return ModeMatch{near->second, true};
+  return std::nullopt;
+}
+
+MendedName mendName(std::string_view utf8Name) {
+  MendedName mended;
+  bool unknown = false;
+  for (std::string_view rest = utf8Name; !rest.empty();) {
+    char32_t point = takeCodePoint(rest);
+    // ASCII is the same in code page 437; its control characters are mended below.
+    std::optional<std::uint8_t> byte =
+        point < 128 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(point))
+                    : unicodeToCp437(point);
+    if (!byte) unknown = true;
+    mended.name += static_cast<char>(byte.value_or('?'));
+  }
+  if (unknown)
+    mended.said.push_back("name " + quoted(mended.name) +
+                          ": characters the screen cannot show written as \"?\"");
+  mendBytes(mended);
+  if (mended.name.size() > static_cast<std::size_t>(kLongestName)) {
+    mended.said.push_back("name " + quoted(mended.name) + " of " +
+                          std::to_string(mended.name.size()) + " characters cut to " +
+                          std::to_string(kLongestName));
+    mended.name.resize(kLongestName);
+  }
+  return mended;
+}
+
+MendedName mendStoredName(std::string_view name) {
+  MendedName mended{std::string(name), {}};
+  mendBytes(mended);
+  return mended;
+}
+
+std::string utf8FromScreenBytes(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    // Plain ASCII stays as it is; a control byte (a hand-edited file can hold one) shows as a
+    // blank, so no terminal acts on it and no CSV file carries it.
+    if (byte < 32 || byte == 127)
+      out += ' ';
+    else if (byte < 128)
+      out += c;
+    else
+      out += utf8(cp437ToUnicode(byte));
+  }
+  return out;
+}
+
+ChannelList readChannelList(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  CsvReader reader(bytes);
+  auto comment = [](const CsvRecord& r) {
+    return !r.fields.empty() && r.fields[0].starts_with('#');
+  };
+  CsvRecord header;
+  bool found = false;
+  while (!found && reader.next(header)) found = !comment(header);
+  if (!found) throw ListError("no header line: not a CHIRP or rigmem CSV");
+
+  ChannelList list;
+  Columns columns;
+  const std::vector<std::string> names = header.fields;
+  if (!names.empty() && names[0] == "Location") {
+    list.format = ListFormat::Chirp;
+    columns = {0, columnOf(names, "Name"), columnOf(names, "Frequency"), columnOf(names, "Mode")};
+    if (columns.frequency < 0) throw ListError("a CHIRP header without a Frequency column");
+    if (columns.mode < 0)
+      list.notes.push_back({header.line, "no Mode column: every row taken as FM, as CHIRP does"});
+  } else if (!names.empty() && names[0] == "num") {
+    list.format = ListFormat::Rigmem;
+    columns = {0, columnOf(names, "channel_desc"), columnOf(names, "freq"),
+               columnOf(names, "mode")};
+    if (columns.frequency < 0) throw ListError("a rigmem header without a freq column");
+  } else {
+    throw ListError(
+        "not a CHIRP CSV (header Location,Name,Frequency,...) nor a rigmem CSV (header "
+        "num,...,freq,mode,...)");
+  }
+  const bool chirp = list.format == ListFormat::Chirp;
+  list.channels.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+
+  for (CsvRecord row; reader.next(row);) {
+    const CsvRecord* record = &row;
+    if (comment(*record)) continue;
+    const int line = record->line;
+    auto leaveOut = [&](std::string why) { list.leftOut.push_back({line, std::move(why)}); };
+
+    std::string_view locationText = field(*record, columns.location);
+    std::optional<long long> location = wholeNumber(locationText);
+    if (!location) {
+      leaveOut((chirp ? "Location " : "num ") + quoted(locationText) + " is not a whole number");
+      continue;
+    }
+    std::string_view frequencyText = field(*record, columns.frequency);
+    std::optional<long long> hertz =
+        chirp ? hertzFromMegahertz(frequencyText) : hertzFromHertz(frequencyText);
+    if (trimmed(frequencyText).empty() || (hertz && *hertz == 0)) {
+      leaveOut("no frequency");
+      continue;
+    }
+    if (!hertz) {
+      leaveOut("frequency " + quoted(frequencyText) +
+               (chirp ? " is not a number of MHz with at most six decimals"
+                      : " is not a whole number of Hz"));
+      continue;
+    }
+    if (!hertzInRange(*hertz)) {
+      leaveOut((chirp ? megahertzText(*hertz) + " MHz (" : std::to_string(*hertz) + " Hz (") +
+               kilohertzText(*hertz) + " kHz) is outside 100 to 29999.99 kHz");
+      continue;
+    }
+    std::string_view modeText = columns.mode < 0 ? "FM" : field(*record, columns.mode);
+    std::optional<ModeMatch> mode = directoryMode(modeText);
+    if (trimmed(modeText).empty()) {
+      leaveOut("no mode");
+      continue;
+    }
+    if (!mode) {
+      leaveOut("mode " + quoted(modeText) + " is not one of LSB USB AM CW RTTY FM");
+      continue;
+    }
+    if (mode->mapped)
+      list.notes.push_back({line, "mode " + std::string(trimmed(modeText)) + " taken as " +
+                                      std::string(mode->name)});
+    MendedName name = mendName(field(*record, columns.name));
+    for (std::string& said : name.said) list.notes.push_back({line, std::move(said)});
+    list.channels.push_back(
+        {line, *location, {std::move(name.name), kilohertzText(*hertz), std::string(mode->name)}});
+  }
+  return list;
+}
+
+}  // namespace orvex::dirtool

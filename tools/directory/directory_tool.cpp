@@ -1,0 +1,351 @@
+#include "directory/directory_tool.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "directory/directory_file.h"
+#include "platform/error.h"
+#include "platform/linux/station_lock.h"
+
+namespace orvex::dirtool {
+
+namespace {
+
+// A failure that ends the command before anything is written: its message names the file.
+struct Failed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::optional<int> entryNumber(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string failureText(const PlatformError& e) {
+  std::string text = e.subject().empty() ? "" : e.subject() + ": ";
+  return text + std::string(e.text());
+}
+
+// Whether a path names the folder's ORVEX.DIR, by its spelling or (for files that exist) by being
+// the same file.
+bool isTheDirectory(const std::string& path) {
+  if (std::filesystem::path(path).lexically_normal() == kDirectoryFile) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(path, kDirectoryFile, error);
+}
+
+class Command {
+ public:
+  Command(const Arguments& arguments, Station& station) : args_(arguments), station_(station) {}
+
+  int run() {
+    const std::string& c = args_.command;
+    if (c == "list") return list();
+    if (c == "check") return check();
+    if (c == "import") return importList();
+    if (c == "export") return exportList();
+    if (c == "delete") return deleteRange();
+    if (c == "compact") return compact();
+    if (c == "sort") return sort();
+    throw ArgumentError("unknown command " + c);
+  }
+
+ private:
+  void say(const std::string& text) { station_.err << kToolName << ": " << text << "\n"; }
+  void say(const std::string& file, const Notice& notice, std::string_view kind = "") {
+    // One write per message, composed in a buffer kept from one message to the next.
+    line_.assign(kToolName).append(": ").append(file);
+    if (notice.line > 0) line_.append(" line ").append(std::to_string(notice.line));
+    line_.append(": ").append(kind).append(notice.text).append("\n");
+    station_.err.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  }
+
+  std::string read(const std::string& name) {
+    try {
+      return station_.files.readFile(name);
+    } catch (const PlatformError& e) {
+      throw Failed(failureText(e));
+    }
+  }
+
+  StationDirectory load() {
+    std::string bytes = read(kDirectoryFile);
+    try {
+      return parseDirectoryFile(bytes);
+    } catch (const PlatformError& e) {
+      throw Failed(failureText(e) + " (the count line promises more entries than the file holds)");
+    }
+  }
+
+  // Whether the directory file holds bytes a table made from it does not: part of it left unread,
+  // or a file that does not load at all.
+  bool fileHoldsMore() {
+    std::string bytes;
+    try {
+      bytes = station_.files.readFile(kDirectoryFile);
+    } catch (const PlatformError&) {
+      return false;
+    }
+    try {
+      return parseDirectoryFile(bytes).leftUnread;
+    } catch (const PlatformError&) {
+      return true;
+    }
+  }
+
+  // The directory back to its file through the careful save, under the station folder's lock;
+  // the bytes are read back first, so a table the file cannot carry is never written. When the
+  // old file held more than its entries (`keepOld`), it is kept as ORVEX.DIR.bak first, as the
+  // program keeps it.
+  void save(const StationDirectory& directory, bool keepOld) {
+    std::string bytes = directoryFileBytes(directory);
+    StationDirectory back = parseDirectoryFile(bytes);
+    bool same = back.count == directory.count;
+    for (int k = 1; same && k <= directory.count; ++k) same = back.entry(k) == directory.entry(k);
+    if (!same)
+      throw Failed(std::string(kDirectoryFile) + ": the table would not read back as it is; " +
+                   "nothing written");
+    std::shared_ptr<void> lock;
+    try {
+      lock = station_.lockFolder();
+    } catch (const StationBusy& busy) {
+      throw Failed(std::string(kDirectoryFile) + " not changed: " + busy.what() +
+                   ", which would overwrite the change at its next save");
+    } catch (const std::exception& e) {
+      throw Failed(std::string(kDirectoryFile) + " not changed: the station folder's lock " +
+                   kStationLockFile + ": " + e.what());
+    }
+    try {
+      if (keepOld && station_.files.keepCopy(kDirectoryFile, kDirectoryCopy))
+        say(std::string(kDirectoryFile) + " held more than its entries: the old file is kept as " +
+            kDirectoryCopy);
+      station_.files.replaceFile(kDirectoryFile, bytes);
+    } catch (const PlatformError& e) {
+      throw Failed(failureText(e) + " (the old file is kept)");
+    }
+  }
+
+  // Existing names the file cannot carry are mended before any write, and said so.
+  void mendBeforeSave(StationDirectory& directory) {
+    for (const Notice& n : mendStoredNames(directory))
+      say(std::string(kDirectoryFile) + ": " + n.text);
+  }
+
+  void noOperands(std::size_t most = 0) {
+    if (args_.operands.size() > most)
+      throw ArgumentError(args_.command + " takes no operand " + args_.operands[most]);
+  }
+
+  int list() {
+    noOperands();
+    StationDirectory directory = load();
+    for (const std::string& line : listLines(directory, args_.all)) station_.out << line << "\n";
+    return kExitDone;
+  }
+
+  int check() {
+    noOperands();
+    std::string bytes = read(kDirectoryFile);
+    std::vector<std::string> findings;
+    try {
+      findings = checkFindings(bytes);
+    } catch (const PlatformError& e) {
+      throw Failed(failureText(e) + " (the count line promises more entries than the file holds)");
+    }
+    for (const std::string& finding : findings) station_.out << finding << "\n";
+    return findings.empty() ? kExitDone : kExitLeftOut;
+  }
+
+  int importList() {
+    if (args_.operands.empty()) throw ArgumentError("import needs the FILE of a channel list");
+    noOperands(1);
+    const std::string& file = args_.operands[0];
+    ChannelList list;
+    try {
+      list = readChannelList(read(file));
+    } catch (const ListError& e) {
+      throw Failed(file + ": " + e.what());
+    }
+    StationDirectory current;
+    if (!args_.replace) current = load();
+    const std::size_t rows = list.channels.size() + list.leftOut.size();
+    ImportResult result = importChannels(current, std::move(list), args_.replace);
+    // Notes and left-out rows in the order of their lines, as the operator reads the file.
+    std::size_t note = 0, out = 0;
+    while (note < result.notes.size() || out < result.leftOut.size()) {
+      bool noteFirst =
+          out == result.leftOut.size() ||
+          (note < result.notes.size() && result.notes[note].line <= result.leftOut[out].line);
+      if (noteFirst)
+        say(file, result.notes[note++]);
+      else
+        say(file, result.leftOut[out++], "left out: ");
+    }
+
+    std::string summary =
+        file + ": " + std::to_string(result.taken) + " of " + std::to_string(rows) + " rows taken";
+    const int status = result.leftOut.empty() ? kExitDone : kExitLeftOut;
+    if (result.taken == 0) {
+      station_.out << summary << "; " << kDirectoryFile << " left as it was\n";
+      return status;
+    }
+    if (!args_.dryRun) save(result.directory, args_.replace ? fileHoldsMore() : current.leftUnread);
+    station_.out << summary << "; " << kDirectoryFile << (args_.dryRun ? " would hold " : " holds ")
+                 << result.directory.count << " entries"
+                 << (args_.dryRun ? " (nothing written)" : "") << "\n";
+    // Rows left out (or Locations the list skips) leave their entries empty; the scan would wait
+    // on each of them.
+    int empty = 0;
+    for (int k = 1; k <= result.directory.count; ++k) empty += isEmpty(result.directory.entry(k));
+    if (empty > 0)
+      station_.out << empty << (empty == 1 ? " empty entry" : " empty entries")
+                   << " among them: orvex-directory compact drops them\n";
+    return status;
+  }
+
+  int exportList() {
+    noOperands(1);
+    if (!args_.operands.empty() && isTheDirectory(args_.operands[0]))
+      throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
+    StationDirectory directory = load();
+    std::vector<Notice> leftOut;
+    std::string text = args_.format == ListFormat::Chirp ? chirpExport(directory, leftOut)
+                                                         : rigmemExport(directory, leftOut);
+    for (const Notice& n : leftOut) say(std::string(kDirectoryFile) + ": left out: " + n.text);
+    if (args_.operands.empty()) {
+      station_.out << text;
+    } else {
+      try {
+        station_.files.replaceFile(args_.operands[0], text);
+      } catch (const PlatformError& e) {
+        throw Failed(failureText(e));
+      }
+    }
+    return leftOut.empty() ? kExitDone : kExitLeftOut;
+  }
+
+  int deleteRange() {
+    if (args_.operands.size() != 1) throw ArgumentError("delete takes one N or N-M");
+    const std::string& range = args_.operands[0];
+    std::size_t dash = range.find('-');
+    std::optional<int> first = entryNumber(range.substr(0, dash));
+    std::optional<int> last =
+        dash == std::string::npos ? first : entryNumber(range.substr(dash + 1));
+    if (!first || !last || *first < 1 || *last < *first)
+      throw ArgumentError("delete takes N or N-M with 1 <= N <= M, not " + range);
+    StationDirectory directory = load();
+    if (*last > directory.count)
+      throw Failed(std::string(kDirectoryFile) + " holds " + std::to_string(directory.count) +
+                   " entries: there is no entry " + std::to_string(*last));
+    mendBeforeSave(directory);
+    deleteEntries(directory, *first, *last);
+    save(directory, directory.leftUnread);
+    station_.out << (*first == *last ? "entry " + std::to_string(*first) : "entries " + range)
+                 << " deleted; " << kDirectoryFile << " holds " << directory.count << " entries\n";
+    return kExitDone;
+  }
+
+  int compact() {
+    noOperands();
+    StationDirectory directory = load();
+    mendBeforeSave(directory);
+    int dropped = compactEntries(directory);
+    if (dropped > 0) save(directory, directory.leftUnread);
+    station_.out << dropped << (dropped == 1 ? " empty entry" : " empty entries") << " dropped; "
+                 << kDirectoryFile << " holds " << directory.count << " entries\n";
+    return kExitDone;
+  }
+
+  int sort() {
+    noOperands();
+    StationDirectory directory = load();
+    mendBeforeSave(directory);
+    sortEntries(directory, args_.sortBy);
+    save(directory, directory.leftUnread);
+    station_.out << directory.count << " entries sorted by "
+                 << (args_.sortBy == SortKey::Frequency ? "frequency" : "name") << "\n";
+    return kExitDone;
+  }
+
+  const Arguments& args_;
+  Station& station_;
+  std::string line_;
+};
+
+}  // namespace
+
+Arguments parseArguments(const std::vector<std::string>& args) {
+  Arguments a;
+  auto value = [&](std::size_t& k, const std::string& option) {
+    if (k + 1 >= args.size()) throw ArgumentError(option + " needs a value");
+    return args[++k];
+  };
+  std::vector<std::string> options;  // the command's own, checked once the command is known
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
+    if (arg == "--help" || arg == "-h") {
+      a.help = true;
+    } else if (arg == "--version") {
+      a.version = true;
+    } else if (arg == "-C") {
+      a.folder = value(k, arg);
+    } else if (arg == "--all" || arg == "--replace" || arg == "--dry-run") {
+      options.push_back(arg);
+    } else if (arg == "--format" || arg == "--by") {
+      options.push_back(arg + "=" + value(k, arg));
+    } else if (arg.starts_with("--format=") || arg.starts_with("--by=")) {
+      options.push_back(arg);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw ArgumentError("unknown option " + arg);
+    } else if (a.command.empty()) {
+      a.command = arg;
+    } else {
+      a.operands.push_back(arg);
+    }
+  }
+  if (a.help || a.version) return a;
+  if (a.command.empty()) throw ArgumentError("no command given");
+  static const std::vector<std::string> commands{"list",   "check",   "import", "export",
+                                                 "delete", "compact", "sort"};
+  if (std::find(commands.begin(), commands.end(), a.command) == commands.end())
+    throw ArgumentError("unknown command " + a.command);
+  for (const std::string& option : options) {
+    auto refuse = [&] { throw ArgumentError(option + " is not an option of " + a.command); };
+    if (option == "--all") {
+      if (a.command != "list") refuse();
+      a.all = true;
+    } else if (option == "--replace" || option == "--dry-run") {
+      if (a.command != "import") refuse();
+      (option == "--replace" ? a.replace : a.dryRun) = true;
+    } else if (option.starts_with("--format=")) {
+      if (a.command != "export") refuse();
+      std::string f = option.substr(9);
+      if (f != "chirp" && f != "rigmem")
+        throw ArgumentError("--format is chirp or rigmem, not " + f);
+      a.format = f == "chirp" ? ListFormat::Chirp : ListFormat::Rigmem;
+    } else {
+      if (a.command != "sort") refuse();
+      std::string by = option.substr(5);
+      if (by != "frequency" && by != "name")
+        throw ArgumentError("--by is frequency or name, not " + by);
+      a.sortBy = by == "frequency" ? SortKey::Frequency : SortKey::Name;
+    }
+  }
+  return a;
+}
+
+int runCommand(const Arguments& arguments, Station& station) {
+  try {
+    return Command(arguments, station).run();
+  } catch (const Failed& e) {
+    station.err << kToolName << ": " << e.what() << "\n";
+    return kExitFailed;
+  } catch (const ArgumentError& e) {
+    station.err << kToolName << ": " << e.what() << "\n";
+    return kExitFailed;
+  }
+}
+
+}  // namespace orvex::dirtool
