@@ -84,26 +84,18 @@ bool TransceiveListener::readAnnouncements() {
   // Only the controller port is the radio's, and a status request reads its own replies.
   if (services_.inStatusRequest() || devices.channelPort() != civ_.controllerEventPort())
     return false;
-  bool changed = false;
-  try {
-    if (devices.bytesWaiting() == 0) return false;
-    std::vector<TransceiveReport> reports = decoder_.feed(devices.readWaiting());
-    // While status checking is off the panel shows only what the operator set.
-    if (services_.status.statusCheckingDisabled) return false;
-    RadioStatus& status = services_.status;
-    for (const TransceiveReport& report : reports) {
-      if (report.hz) {
-        status.frequencyText = decodeFrequency(frequencyDataOf(*report.hz));
-        status.reportedHz = *report.hz;
-      }
-      if (report.mode) status.modeText = std::string(modeTextOf(*report.mode));
-      changed = true;
+  std::vector<TransceiveReport> reports = decoder_.feed(devices.overhear());
+  // While status checking is off the panel shows only what the operator set.
+  if (reports.empty() || services_.status.statusCheckingDisabled) return false;
+  RadioStatus& status = services_.status;
+  for (const TransceiveReport& report : reports) {
+    if (report.hz) {
+      status.frequencyText = decodeFrequency(frequencyDataOf(*report.hz));
+      status.reportedHz = *report.hz;
     }
-  } catch (const StatusRequestInstead&) {
-    // The line failed under us: the status request runs once this handler is over.
-    services_.pollPoint.defer([this] { civ_.requestStatus(); });
+    if (report.mode) status.modeText = std::string(modeTextOf(*report.mode));
   }
-  return changed;
+  return true;
 }
 
 }  // namespace orvex

@@ -42,6 +42,10 @@ class Devices {
   int bytesWaiting();
   // Every byte waiting now, as one block.
   std::string readWaiting();
+  // The same for a listener that only overhears the line (what the radio announces by itself):
+  // a fault of the line (an overflow, a framing error, the device gone) gives nothing and no
+  // prompt, as it did before anyone listened; the next step of a command meets it if it lasts.
+  std::string overhear();
   void setReceiveHandler(int port, std::function<void()> handler);
   void receiveOn(int port);
   void receiveOff(int port);

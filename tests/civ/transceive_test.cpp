@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "panel/panel_fixture.h"
+
 namespace orvex {
 namespace {
 
@@ -82,3 +84,31 @@ TEST(TransceiveDecoder, AFrameSplitAcrossReadsIsDecodedOnceWhole) {
 
 }  // namespace
 }  // namespace orvex
+
+namespace orvex::testing {
+namespace {
+
+struct Overheard : ::testing::Test, Panel {
+  bool errorShown() {
+    for (int r = 19; r <= 25; ++r)
+      if (s.row(r).find("ERROR #") != std::string::npos) return true;
+    return false;
+  }
+};
+
+// Noise that overflows the receive buffer on an idle line shows nothing, as it did before the
+// program listened there; an announcement after it still reaches the panel.
+TEST_F(Overheard, NoiseOnAnIdleLineRaisesNoErrorAndTheDialStillShows) {
+  std::string noise;
+  for (int i = 0; i < 6000; ++i) noise.push_back(static_cast<char>(0x20 + i % 90));
+  s.com1().burst(noise, start);
+  s.run();
+  EXPECT_FALSE(errorShown()) << s.row(25);
+  EXPECT_TRUE(s.tones.tones.empty());
+  radio.dialTurned(14251500, start + 1, s.com1());
+  s.run();
+  EXPECT_EQ(s.text(25, 1, 24), " VFO FREQ-> 14251.5 KHz ");
+}
+
+}  // namespace
+}  // namespace orvex::testing

@@ -212,7 +212,10 @@ case_unsolicited() {
   fresh unsolicited --unsolicited 0.4
   to_main unsolicited || return
   sleep 1.5
-  expect_at 25 1 " VFO FREQ-> 14250.5 KHz"
+  # The panel follows the announced dial by itself...
+  [[ $(row 25) =~ ^" VFO FREQ-> 1425"[1-9]".5 KHz" ]] ||
+    fail "broadcasts: the panel does not follow the dial: '$(row 25)'"
+  # ...and R reads it as ever.
   keys R
   sleep 0.5
   wait_for_at 25 1 " VFO FREQ-> 1425" || fail "broadcasts: no frequency after R"

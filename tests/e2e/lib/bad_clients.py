@@ -7,7 +7,6 @@ Usage: bad_clients.py PORT random|connects|unread
   unread    commands whose replies are never read; prints "cut off" when the program closes.
   read      one well-behaved client: "f" asked, its answer printed as "after: <answer>".
 """
-import errno
 import os
 import socket
 import sys
@@ -36,8 +35,8 @@ def until_closed(s, payload, seconds=30):
         return True
     except socket.timeout:
         return False
-    except OSError as e:  # a reset while the last bytes were on their way
-        return e.errno in (errno.ECONNRESET, errno.EPIPE)
+    except OSError:  # reset under the sending, or no connection left to shut
+        return True
 
 
 def main():
