@@ -11,6 +11,7 @@
 #include "app/port_setting_note.h"
 #include "app/program.h"
 #include "app/shipped_files.h"
+#include "platform/escaped_text.h"
 #include "platform/linux/installed_folder.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_exit.h"
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
       std::cout << "orvex " << orvex::programVersion() << "\n";
       return 0;
     case orvex::CommandLine::Action::Refuse:
-      std::cerr << "orvex: " << line.refusal << "\n" << orvex::kCommandLineUsage << "\n";
+      std::cerr << "orvex: " << orvex::escapedControls(line.refusal) << "\n"
+                << orvex::kCommandLineUsage << "\n";
       return 2;
     case orvex::CommandLine::Action::Run: break;
   }

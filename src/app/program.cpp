@@ -93,6 +93,7 @@ void Program::restartSteps() {
   civ.openControllerPort();
   services.recovery.install();
   console.setTextMode();
+  console.setMonochrome(!services.settings.colour());
   if (services.settings.colour()) {
     devices.loadImage("SC1CLUM.SCR", 1);
     devices.loadImage("SC2CLUM.SCR", 2);
@@ -100,7 +101,7 @@ void Program::restartSteps() {
   } else {
     devices.loadImage("SC1MLUM.SCR", std::nullopt);
   }
-  services.waitForKey();
+  services.pauseForKey();
   console.clearWindow();
   civ.requestStatus();
   services.showMainScreen();

@@ -1,8 +1,27 @@
 #include "app/status_panel.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/number_form.h"
 
 namespace orvex {
+
+namespace {
+
+// An item cut to its field, from `column` to the column before the next item (80 for the last):
+// a longer text would wrap onto the window's other rows. Control characters, which the console
+// would act on, show as blanks.
+void printItem(Console& console, int column, int lastColumn, std::string text) {
+  text.resize(
+      std::min<std::size_t>(text.size(), static_cast<std::size_t>(lastColumn - column + 1)));
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  console.locate(25, column);
+  console.print(text);
+}
+
+}  // namespace
 
 void drawStatusPanel(Console& console, const RadioStatus& status) {
   if (status.statusCheckingDisabled) {
@@ -16,22 +35,12 @@ void drawStatusPanel(Console& console, const RadioStatus& status) {
   console.print(dateText(now) + "  " + timeText(now));
 
   console.setColors(0, 7);
-  if (!status.frequencyText.empty()) {
-    console.locate(25, 1);
-    console.print(" VFO FREQ->" + status.frequencyText);
-  }
-  if (!status.sourceText.empty()) {
-    console.locate(25, 26);
-    console.print(" SOURCE-> " + status.sourceText);
-  }
-  if (!status.modeText.empty()) {
-    console.locate(25, 45);
-    console.print(" MODE-> " + status.modeText + " ");
-  }
-  if (status.selectedMemory > 0) {
-    console.locate(25, 59);
-    console.print(" SELECTED MEMORY->" + numberForm(status.selectedMemory));
-  }
+  if (!status.frequencyText.empty())
+    printItem(console, 1, 25, " VFO FREQ->" + status.frequencyText);
+  if (!status.sourceText.empty()) printItem(console, 26, 44, " SOURCE-> " + status.sourceText);
+  if (!status.modeText.empty()) printItem(console, 45, 58, " MODE-> " + status.modeText + " ");
+  if (status.selectedMemory > 0)
+    printItem(console, 59, kColumns, " SELECTED MEMORY->" + numberForm(status.selectedMemory));
   console.setColors(7, 0);
 }
 

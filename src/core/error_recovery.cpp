@@ -39,10 +39,11 @@ std::string trimmedUpper(const std::string& text) {
   return out;
 }
 
-// "COM1: Device I/O error - type QUIT to leave the program", on one screen line: a long subject
-// is cut at its end, so the file or port it names still shows.
-std::string repeatNotice(const PlatformError& error) {
-  const std::string tail = " - type QUIT to leave the program";
+// What failed, as "COM1: Device I/O error", on one screen line; once the error has come back,
+// with " - type QUIT to leave the program". A long subject is cut at its end, so the file or port
+// it names still shows.
+std::string causeNotice(const PlatformError& error, bool wayOut) {
+  const std::string tail = wayOut ? " - type QUIT to leave the program" : "";
   std::string text(error.text());
   if (error.subject().empty()) return text + tail;
   std::string subject = error.subject();
@@ -79,10 +80,10 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) 
   try {
     console_.clearWindow();
     if (tone == Tone::Sound) errorTone_();
-    if (failures > 0) {
+    if (console_.windowBottom() > console_.windowTop() + 1) {
       // On the window's last row, so the prompt stands where it always does.
       console_.locate(console_.windowBottom(), 1);
-      console_.print(repeatNotice(error));
+      console_.print(causeNotice(error, failures > 0));
       console_.locate(console_.windowTop(), 1);
     }
     PromptText p = promptFor(error.number());

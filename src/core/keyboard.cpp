@@ -2,7 +2,16 @@
 
 namespace orvex {
 
+std::string pauseForKey(Console& console) {
+  for (;;) {
+    std::string key = console.inkey();
+    if (!key.empty()) return key;
+    console.pollPoint().wait(kNoDeadline, WaitFor::Key);
+  }
+}
+
 std::string waitForKey(Console& console) {
+  ShownCursor cursor(console);
   for (;;) {
     std::string key = console.inkey();
     if (!key.empty()) return key;
@@ -11,6 +20,7 @@ std::string waitForKey(Console& console) {
 }
 
 char waitForKeyIn(Console& console, std::string_view accepted) {
+  ShownCursor cursor(console);
   for (;;) {
     std::string key = upperCase(waitForKey(console));
     if (key.size() == 1 && accepted.find(key[0]) != std::string_view::npos) return key[0];

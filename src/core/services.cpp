@@ -19,6 +19,8 @@ void Services::errorTone() { console.tone(50, 5); }
 
 std::string Services::waitForKey() { return orvex::waitForKey(console); }
 
+std::string Services::pauseForKey() { return orvex::pauseForKey(console); }
+
 char Services::waitForKeyIn(std::string_view accepted) {
   return orvex::waitForKeyIn(console, accepted);
 }

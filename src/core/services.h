@@ -40,8 +40,10 @@ class Services {
 
   // The next key text, whatever it is; the next key among the single characters of `accepted`
   // (upper-cased; every other key passed over).
+  // Both show the cursor while they wait; pauseForKey() keeps it hidden.
   std::string waitForKey();
   char waitForKeyIn(std::string_view accepted);
+  std::string pauseForKey();
 
   // The main screen image on view and the window on rows 19 to 25.
   void showMainScreen();

@@ -118,15 +118,16 @@ void DirectoryScreen::printOnPromptRow(int column, std::string_view text) {
 std::string DirectoryScreen::askText(std::string_view prompt) {
   clearPromptRow();
   services_.console.locate(25, 1);
-  return services_.console.inputText(prompt, {.questionMark = true, .lineEnd = false});
+  return services_.console.inputText(prompt,
+                                     {.questionMark = true, .lineEnd = false, .oneRow = true});
 }
 
 std::optional<double> DirectoryScreen::askNumberOrLeave(std::string_view prompt) {
   clearPromptRow();
   services_.console.locate(25, 1);
   Console& console = services_.console;
-  double v =
-      console.inputNumber(prompt, {.questionMark = true, .lineEnd = false, .escapeLeaves = true});
+  double v = console.inputNumber(
+      prompt, {.questionMark = true, .lineEnd = false, .oneRow = true, .escapeLeaves = true});
   if (console.inputLeft()) return std::nullopt;
   return v;
 }
@@ -135,8 +136,8 @@ std::optional<std::string> DirectoryScreen::askTextOrLeave(std::string_view prom
   clearPromptRow();
   services_.console.locate(25, 1);
   Console& console = services_.console;
-  std::string text =
-      console.inputText(prompt, {.questionMark = true, .lineEnd = false, .escapeLeaves = true});
+  std::string text = console.inputText(
+      prompt, {.questionMark = true, .lineEnd = false, .oneRow = true, .escapeLeaves = true});
   if (console.inputLeft()) return std::nullopt;
   return text;
 }
@@ -379,7 +380,7 @@ bool DirectoryScreen::dwell() {
 
 bool DirectoryScreen::pauseScan() {
   services_.keyBeep();
-  std::string key = upperCase(services_.waitForKey());
+  std::string key = upperCase(services_.pauseForKey());
   services_.keyBeep();
   if (key != "X") return true;
   services_.keyBeep();

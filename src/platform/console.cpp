@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/number_form.h"
@@ -36,6 +37,13 @@ void Console::setTextMode() {
   clearWindow();
 }
 
+void Console::setCursorShown(bool on) {
+  cursorShown_ = on;
+  placeCursor();
+}
+
+void Console::placeCursor() { video_.setCursor({cursorShown_, row_, std::min(column_, kColumns)}); }
+
 void Console::setColors(int foreground, int background) {
   require(isColour(foreground) && isColour(background));
   foreground_ = foreground;
@@ -54,12 +62,14 @@ void Console::setWindow(int top, int bottom) {
   bottom_ = bottom;
   row_ = top_;
   column_ = 1;
+  placeCursor();
 }
 
 void Console::clearWindow() {
   blankRows(top_, bottom_);
   row_ = top_;
   column_ = 1;
+  placeCursor();
 }
 
 void Console::locate(int row, int column) {
@@ -68,6 +78,7 @@ void Console::locate(int row, int column) {
   require(row >= 1 && row <= kRows && column >= 1 && column <= kColumns);
   row_ = row;
   column_ = column;
+  placeCursor();
 }
 
 int Console::column() const { return std::min(column_, kColumns); }
@@ -103,11 +114,13 @@ void Console::print(std::string_view text) {
     else
       putCharacter(c);
   }
+  placeCursor();
 }
 
 void Console::printLine(std::string_view text) {
   print(text);
   lineEnd();
+  placeCursor();
 }
 
 void Console::printNumber(double value) {
@@ -121,6 +134,7 @@ void Console::tabTo(int column) {
   if (column > kColumns) column = (column - 1) % kColumns + 1;
   if (column_ > column) lineEnd();
   while (column_ < column) putCharacter(' ');
+  placeCursor();
 }
 
 void Console::copyPage(int from, int to) {
@@ -157,13 +171,22 @@ std::vector<InputValue> Console::input(std::string_view prompt, const std::vecto
                                        InputOptions options) {
   require(!kinds.empty());
   inputLeft_ = false;
+  std::string firstKey;
   for (;;) {
     std::string shown(prompt);
     if (options.questionMark) shown += "? ";
+    const int startRow = row_, startColumn = std::min(column_, kColumns);
+    // On one row a prompt longer than the room left is cut rather than moved to the next row.
+    if (options.oneRow)
+      shown.resize(std::min<std::size_t>(shown.size(), kColumns + 1 - startColumn));
     print(shown);
-    auto values = splitReply(readLine(options), kinds);
+    auto values = splitReply(readLine(options, std::exchange(firstKey, {})), kinds);
     if (inputLeft_) return *splitReply("", kinds);
     if (values) return *values;
+    if (options.oneRow) {
+      firstKey = redoOnRow(startRow, startColumn);
+      continue;
+    }
     if (column_ != 1) lineEnd();
     printLine("Redo from start");
   }
@@ -295,8 +318,54 @@ void Console::blankRows(int first, int last) {
     for (int column = 1; column <= kColumns; ++column) video_.setCell(0, row, column, blank);
 }
 
-std::string Console::readLine(const InputOptions& options) {
+std::string Console::redoOnRow(int row, int column) {
+  constexpr double kRedoShown = 1.0;
+  constexpr std::string_view kRedo = "Redo from start";
+  auto blankFromStart = [&] {
+    for (int c = column; c <= kColumns; ++c) video_.setCell(0, row, c, {' ', currentAttribute()});
+  };
+  blankFromStart();
+  row_ = row;
+  column_ = column;
+  print(kRedo.substr(0, std::min<std::size_t>(kRedo.size(), kColumns + 1 - column)));
+  const double until = clock_.now() + kRedoShown;
+  std::string key;
+  while (clock_.now() < until) {
+    key = inkey();
+    if (!key.empty()) break;
+    pollPoint_.wait(until, WaitFor::Key, Events::Hold);
+  }
+  blankFromStart();
+  row_ = row;
+  column_ = column;
+  return key;
+}
+
+std::string Console::readLine(const InputOptions& options, std::string firstKey) {
+  ShownCursor cursor(*this);
   LineEditor editor;
+  if (options.oneRow) {
+    // The prompt filled its row: the reply takes the whole row.
+    ReplyField field{row_, column_ > kColumns ? 1 : column_};
+    drawField(field, editor.text(), editor.cursor());
+    for (std::string key = std::move(firstKey);; key.clear()) {
+      if (key.empty()) key = inkey();
+      if (key.empty()) {
+        pollPoint_.wait(kNoDeadline, WaitFor::Key, Events::Hold);
+        continue;
+      }
+      if (options.escapeLeaves && key == std::string(1, kEscape)) {
+        inputLeft_ = true;
+        return {};
+      }
+      if (editor.key(key) == LineEditor::Result::Done) break;
+      drawField(field, editor.text(), editor.cursor());
+    }
+    drawField(field, editor.text(), editor.text().size());
+    if (options.lineEnd) lineEnd();
+    return editor.text();
+  }
+
   // The start column is 81 when the prompt filled its row: the reply starts on the next one. A
   // reply begun outside the window keeps to its own row.
   const bool inWindow = row_ >= top_ && row_ <= bottom_;
@@ -318,6 +387,25 @@ std::string Console::readLine(const InputOptions& options) {
   drawReply(view, editor.text(), editor.text().size());
   if (options.lineEnd) lineEnd();
   return editor.text();
+}
+
+void Console::drawField(ReplyField& field, const std::string& text, std::size_t cursor) {
+  const std::size_t room = static_cast<std::size_t>(kColumns - field.firstColumn + 1);
+  // At the end of the reply the cursor may wait after column 80, as after printing, so a reply
+  // that just fills the room shows whole.
+  const std::size_t limit = cursor == text.size() ? room : room - 1;
+  field.offset = std::min(field.offset, cursor);
+  if (cursor - field.offset > limit) field.offset = cursor - limit;
+  if (text.size() <= room) field.offset = 0;
+  for (std::size_t i = 0; i < room; ++i) {
+    const std::size_t at = field.offset + i;
+    const char c = at < text.size() ? text[at] : ' ';
+    video_.setCell(0, field.row, field.firstColumn + static_cast<int>(i),
+                   {static_cast<std::uint8_t>(c), currentAttribute()});
+  }
+  row_ = field.row;
+  column_ = field.firstColumn + static_cast<int>(cursor - field.offset);
+  placeCursor();
 }
 
 void Console::drawReply(ReplyView& view, const std::string& text, std::size_t cursor) {
@@ -359,6 +447,7 @@ void Console::drawReply(ReplyView& view, const std::string& text, std::size_t cu
 
   row_ = cursorRow();
   column_ = waiting ? kColumns + 1 : at % kColumns + 1;
+  placeCursor();
 }
 
 }  // namespace orvex

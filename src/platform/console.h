@@ -19,6 +19,9 @@ namespace orvex {
 struct InputOptions {
   bool questionMark = true;  // "? " after the prompt
   bool lineEnd = true;       // a line end after Enter
+  // The prompt, the reply and "Redo from start" keep to the prompt's row, so nothing scrolls: a
+  // reply longer than the room left scrolls sideways within the row.
+  bool oneRow = false;
   // ESC ends the input at once (inputLeft() tells), where otherwise it empties the line.
   bool escapeLeaves = false;
 };
@@ -33,6 +36,9 @@ class Console {
   // Colours: palette numbers 0 to 15.
   void setColors(int foreground, int background);
   void setColors(int foreground, int background, int border);
+  // A monochrome monitor: the attributes show as its looks (normal, intense, underline, reverse,
+  // blank), not as colours.
+  void setMonochrome(bool on) { video_.setMonochrome(on); }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
 
@@ -45,6 +51,10 @@ class Console {
   void clearWindow();
 
   void locate(int row, int column);
+  // The cursor shows where the next character goes while a line input or a key question waits;
+  // elsewhere it is hidden.
+  void setCursorShown(bool on);
+  bool cursorShown() const { return cursorShown_; }
   int row() const { return row_; }
   int column() const;  // 1 to 80 (80 also while a wrap is pending)
 
@@ -90,13 +100,19 @@ class Console {
 
  private:
   std::uint8_t currentAttribute() const { return attribute(foreground_, background_); }
+  // Tells the video memory where the cursor now stands.
+  void placeCursor();
   static bool isControl(char c);
   void putCharacter(char c);
   void control(char c);
   void lineEnd();
   void scrollWindow(int lines);
   void blankRows(int first, int last);
-  std::string readLine(const InputOptions& options);
+  // `firstKey`: a key already taken that starts the reply (one-row replies only).
+  std::string readLine(const InputOptions& options, std::string firstKey = {});
+  // "Redo from start" where the prompt began, shown until a key comes or a second has passed;
+  // the key, if any, is handed back to start the next reply.
+  std::string redoOnRow(int row, int column);
   // Where the reply being typed stands: its start (the row moves when the window scrolls or the
   // reply is longer than the window) and the rows it may be drawn on.
   struct ReplyView {
@@ -105,6 +121,13 @@ class Console {
     std::size_t drawnLength = 0;
   };
   void drawReply(ReplyView& view, const std::string& text, std::size_t cursor);
+  // A reply kept to one row: the cells from `firstColumn` to column 80 show the part of it
+  // around the cursor, from its character `offset` on.
+  struct ReplyField {
+    int row, firstColumn;
+    std::size_t offset = 0;
+  };
+  void drawField(ReplyField& field, const std::string& text, std::size_t cursor);
 
   PollPoint& pollPoint_;
   KeySource& keys_;
@@ -115,7 +138,23 @@ class Console {
   int top_ = 1, bottom_ = kRows;
   int row_ = 1, column_ = 1;  // column_ 81: column 80 was written, the next character wraps
   double toneEnds_ = 0;
+  bool cursorShown_ = false;
   bool inputLeft_ = false;
+};
+
+// Shows the cursor for as long as it lives, then puts back what was.
+class ShownCursor {
+ public:
+  explicit ShownCursor(Console& console) : console_(console), before_(console.cursorShown()) {
+    console_.setCursorShown(true);
+  }
+  ~ShownCursor() { console_.setCursorShown(before_); }
+  ShownCursor(const ShownCursor&) = delete;
+  ShownCursor& operator=(const ShownCursor&) = delete;
+
+ private:
+  Console& console_;
+  bool before_;
 };
 
 }  // namespace orvex

@@ -7,6 +7,10 @@
 
 namespace orvex {
 
+namespace {
+constexpr unsigned char kLineFeed = 10;  // Ctrl+J, which ends a line as Enter does
+}  // namespace
+
 LineEditor::Result LineEditor::key(std::string_view keyText) {
   if (keyText.size() == 2 && keyText[0] == '\0') {
     switch (static_cast<unsigned char>(keyText[1])) {
@@ -27,7 +31,7 @@ LineEditor::Result LineEditor::key(std::string_view keyText) {
   }
   if (keyText.size() != 1) return Result::Editing;
   auto c = static_cast<unsigned char>(keyText[0]);
-  if (c == kEnter) return Result::Done;
+  if (c == kEnter || c == kLineFeed) return Result::Done;
   if (c == kBackspace || c == 127) {
     if (cursor_ > 0) text_.erase(--cursor_, 1);
   } else if (c == kEscape) {

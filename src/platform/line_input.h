@@ -20,7 +20,8 @@ class LineEditor {
 
   enum class Result { Editing, Done };
   // Printable bytes (32 to 126, 128 to 255) insert; Backspace (8 or 127), Delete, Left, Right,
-  // Home and End edit; ESC empties the line; Enter (13) ends it. Other keys are passed over.
+  // Home and End edit; ESC empties the line; Enter (13) or Ctrl+J (10) ends it. Other keys are
+  // passed over.
   Result key(std::string_view keyText);
 
   const std::string& text() const { return text_; }

@@ -75,6 +75,13 @@ void VideoMemory::setBorder(int colour) {
   borderChanged_ = true;
 }
 
+void VideoMemory::setMonochrome(bool on) {
+  if (on == monochrome_) return;
+  monochrome_ = on;
+  damage_.set();
+  borderChanged_ = true;
+}
+
 void VideoMemory::clearDamage() {
   damage_.reset();
   borderChanged_ = false;

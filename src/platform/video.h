@@ -27,6 +27,14 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The text cursor: where the next character goes, shown only while the operator is asked for
+// something.
+struct CursorPlace {
+  bool shown = false;
+  int row = 1, column = 1;
+  bool operator==(const CursorPlace&) const = default;
+};
+
 class VideoMemory {
  public:
   VideoMemory();
@@ -42,6 +50,13 @@ class VideoMemory {
 
   int border() const { return border_; }
   void setBorder(int colour);
+  // A monochrome screen: the attributes are normal, intense, underlined, reverse or blank text
+  // rather than colours. Changing it redraws every cell.
+  bool monochrome() const { return monochrome_; }
+  void setMonochrome(bool on);
+
+  CursorPlace cursor() const { return cursor_; }
+  void setCursor(CursorPlace place) { cursor_ = place; }
 
   // Changed cells of page 0 since the last takeDamage(); index (row-1)*80 + (column-1).
   const std::bitset<kRows * kColumns>& damage() const { return damage_; }
@@ -54,6 +69,8 @@ class VideoMemory {
   std::bitset<kRows * kColumns> damage_;
   int border_ = 0;
   bool borderChanged_ = true;
+  bool monochrome_ = false;
+  CursorPlace cursor_;
 };
 
 }  // namespace orvex

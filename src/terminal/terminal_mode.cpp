@@ -1,6 +1,7 @@
 #include "terminal/terminal_mode.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,10 +37,15 @@ class SignalKeysAsBytes {
 
 }  // namespace
 
-void terminalReceiveHandler(Services& services) {
+void terminalReceiveHandler(Services& services, bool& afterReturn) {
   Devices& devices = services.devices;
   while (devices.bytesWaiting() > 0)
-    for (char byte : devices.readWaiting()) show(services.console, std::string_view(&byte, 1));
+    for (char byte : devices.readWaiting()) {
+      // CR LF, the line end of most far ends, ends one line on the screen, not two.
+      const bool secondLineEnd = byte == '\n' && afterReturn;
+      afterReturn = byte == '\r';
+      if (!secondLineEnd) show(services.console, std::string_view(&byte, 1));
+    }
 }
 
 namespace {
@@ -111,9 +117,13 @@ void terminalMode(Services& services, CivLink& civ) {
       console.clearWindow();  // of the prompts, when the port took more than one try
       console.printLine();
       console.printLine("<ESC> TO RETURN");
-      devices.setReceiveHandler(eventPort, [&services] { terminalReceiveHandler(services); });
+      // Kept with the handler, which may outlive this call when the mode is abandoned.
+      auto afterReturn = std::make_shared<bool>(false);
+      devices.setReceiveHandler(
+          eventPort, [&services, afterReturn] { terminalReceiveHandler(services, *afterReturn); });
       devices.receiveOn(eventPort);
       SignalKeysAsBytes signalKeys(console);
+      ShownCursor cursor(console);  // where the next character goes, while the line is busy too
       KeyFeed keys(services);
       for (std::string key = keys.next(); key != std::string(1, kEscape); key = keys.next()) {
         show(console, key);

@@ -12,6 +12,7 @@ namespace orvex {
 void terminalMode(Services& services, CivLink& civ);
 
 // Attached to the terminal port's receive event while the mode runs: shows every waiting byte.
-void terminalReceiveHandler(Services& services);
+// `afterReturn` carries over from one call to the next whether the last byte shown was a CR.
+void terminalReceiveHandler(Services& services, bool& afterReturn);
 
 }  // namespace orvex

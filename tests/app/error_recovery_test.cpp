@@ -41,6 +41,7 @@ TEST(ErrorRecovery, FirstPromptStandsAtRowOneColumnOne) {
   s.files.inject("SC1CLUM.SCR", Op::Read, errnum::FileNotFound);
   s.run();
   EXPECT_EQ(s.text(1, 1, 32), "File not found. New file name:? ");
+  EXPECT_EQ(s.text(25, 1, 26), "SC1CLUM.SCR: File not foun");
   EXPECT_EQ(s.console.row(), 1);
   EXPECT_EQ(s.console.column(), 33);
 }
@@ -186,7 +187,7 @@ TEST(ErrorRecovery, ALoadingSequenceCutShortLowersItsFlag) {
     civ.setFrequency("7000");
     s.com1().unplug(s.clock.now());
     civ.waitSeconds(0.2);
-    civ.setMode(ModeCode::Cw);  // its frame meets the vanished line
+    civ.setMode(ModeCode::Cw);     // its frame meets the vanished line
     throw StatusRequestInstead{};  // and a later step of the sequence fails the same way
   });
   s.keys.type("xL");
@@ -267,6 +268,8 @@ TEST(ErrorRecovery, APortGoneForGoodLetsTheOperatorLeave) {
   s.run();
   EXPECT_EQ(s.text(19, 1, 12), "ERROR #  68 ");
   EXPECT_EQ(s.text(20, 1, 21), "HIT ENTER TO RESUME? ");
+  // The cause from the first time on; the way out only once the error has come back.
+  EXPECT_EQ(s.row(25), "COM1: Device unavailable" + std::string(56, ' '));
   long sleeps = s.sleeper.sleeps();
   s.keys.type("\r");
   s.run();

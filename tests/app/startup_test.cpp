@@ -85,6 +85,7 @@ TEST(StartUp, MonochromeNeverTouchesTheColourPagesAndReloadsTheMainScreen) {
   s.keys.type("x");
   s.run();
   EXPECT_EQ(s.text(1, 1, 9), "MONO MAIN");
+  EXPECT_TRUE(s.console.video().monochrome()) << "the attributes are a monochrome screen's";
   EXPECT_EQ(s.files.attempts("SC1CLUM.SCR", MemoryFiles::Op::Read), 0);
   EXPECT_EQ(s.console.rows(1)[0].substr(0, 6), std::string(6, ' ')) << "page 1 untouched";
   EXPECT_EQ(s.console.rows(2)[0].substr(0, 6), std::string(6, ' ')) << "page 2 untouched";
@@ -96,6 +97,11 @@ TEST(StartUp, MonochromeNeverTouchesTheColourPagesAndReloadsTheMainScreen) {
   two.files.put("ORVEX.PIF", settingsLine(1, 2, 2, 1, 2));
   two.run();
   EXPECT_EQ(two.text(1, 1, 10), "MONO TITLE");
+  EXPECT_TRUE(two.console.video().monochrome());
+
+  Scenario colour;
+  colour.run();
+  EXPECT_FALSE(colour.console.video().monochrome());
 }
 
 TEST(StatusPanel, ShowsTheRadiosFrequencyAndModeAfterStartUp) {
@@ -131,6 +137,30 @@ TEST(StatusPanel, ItemsShowOnlyWhenTheirConditionHolds) {
   EXPECT_EQ(s.text(19, 60, 20), "12-20-2026  12:00:00");
   EXPECT_EQ(s.cell(19, 60).attribute, attribute(7, 0));
   EXPECT_EQ(s.console.row(), 25) << "printing row 25 did not scroll the window";
+}
+
+// Texts typed by the operator or read from the directory file can be of any length; each item
+// keeps to its field, so the panel never wraps onto the window's other rows.
+TEST(StatusPanel, EachItemIsCutToItsField) {
+  Scenario s;
+  s.keys.type("x");
+  s.run();
+  RadioStatus& status = s.program.services.status;
+  status.statusCheckingDisabled = true;
+  status.frequencyText = "7040.000000000000000000000001 KHz";
+  status.sourceText = "MEMORY WITH A LONG NAME";
+  status.modeText = "A\aMODE NAMED AT LENGTH";
+  status.selectedMemory = 2.5;
+  s.console.clearWindow();
+  drawStatusPanel(s.console, status);
+  for (int r = 20; r <= 24; ++r) EXPECT_EQ(s.row(r), std::string(80, ' ')) << "row " << r;
+  EXPECT_EQ(s.text(19, 60, 20), "12-20-2026  12:00:00") << "the clock stays on view";
+  EXPECT_EQ(s.text(19, 28, 26), " STATUS CHECKING DISABLED ");
+  EXPECT_EQ(s.text(25, 1, 25), " VFO FREQ->7040.000000000");
+  EXPECT_EQ(s.text(25, 26, 19), " SOURCE-> MEMORY WI");
+  EXPECT_EQ(s.text(25, 45, 14), " MODE-> A MODE");
+  EXPECT_EQ(s.text(25, 59, 22), " SELECTED MEMORY-> 2.5");
+  EXPECT_TRUE(s.tones.tones.empty()) << "a bell in a text is shown, not sounded";
 }
 
 TEST(StatusPanel, TheClockFollowsTheVirtualTime) {
@@ -179,6 +209,37 @@ TEST(MainLoop, ExitAsksAndOnlyYEnds) {
       EXPECT_EQ(s.console.windowTop(), 1) << "the whole screen again";
     } else {
       EXPECT_EQ(s.row(20), std::string(80, ' ')) << c.keys << ": the question was cleared";
+    }
+  }
+}
+
+// The cursor shows where the next character goes while the operator is asked for something, and
+// nowhere else.
+TEST(MainLoop, TheCursorShowsOnlyAtQuestions) {
+  struct Case {
+    const char* keys;
+    bool shown;
+    int row, column;  // where it stands when shown
+  } cases[] = {
+      {"", false, 0, 0},                    // the title screen
+      {"x", false, 0, 0},                   // the main loop
+      {"xF70", true, 20, 20},               // after "FREQUENCY (KHz)? 70"
+      {"xE", true, 21, 1},                  // below "ARE YOU SURE (Y/N) ?"
+      {"xT", true, 25, 78},                 // the directory prompt
+      {"xTE\r1\rA\r7040\r", true, 25, 43},  // the editor's mode question
+      {"xF70\r\r", false, 0, 0},            // back in the main loop
+      {"xBab", true, 21, 5},                // terminal mode, after "ab" and its echo
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Scenario s;
+    s.keys.type(c.keys);
+    s.run();
+    const CursorPlace cursor = s.console.video().cursor();
+    EXPECT_EQ(cursor.shown, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(cursor.row, c.row);
+      EXPECT_EQ(cursor.column, c.column);
     }
   }
 }

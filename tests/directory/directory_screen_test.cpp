@@ -147,6 +147,67 @@ TEST(DirectoryScreen, RepliesThatTurnThePage) {
   EXPECT_EQ(keyBeeps(s), 12 + 6) << "a key beep for every reply";
 }
 
+// Every reply is typed on row 25: the list above it never moves, whatever is typed there.
+TEST(DirectoryScreen, RepliesKeepToThePromptRow) {
+  const std::string long200(200, 'W');
+  struct Case {
+    std::string keys;   // typed; no Enter unless given
+    std::string field;  // columns 78 to 80
+  } cases[] = {
+      {"EDIT", "DIT"},  // sideways within the row, the cursor waiting at its end
+      {"QUIT", "UIT"},
+      {long200, "WWW"},
+      {"QU\b\b7", "7  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.substr(0, 10));
+    Scenario s;
+    openDirectory(s, stations(3));
+    std::vector<std::string> before;
+    for (int r = 1; r <= 24; ++r) before.push_back(s.row(r));
+    s.keys.type(c.keys);
+    s.run();
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(s.row(r), before[r - 1]) << "row " << r;
+    EXPECT_EQ(s.text(25, 1, 75), kPrompt.substr(0, 75));
+    EXPECT_EQ(s.text(25, 78, 3), c.field);
+    EXPECT_EQ(s.console.row(), 25);
+  }
+}
+
+TEST(DirectoryScreen, RedoFromStartStandsOnThePromptRow) {
+  Scenario s;
+  openDirectory(s, stations(3));
+  {
+    // At the command prompt: two items where one is asked for.
+    std::vector<std::string> before;
+    for (int r = 1; r <= 24; ++r) before.push_back(s.row(r));
+    s.keys.type("1,2\r");
+    s.run();
+    EXPECT_EQ(s.row(25), "Redo from start" + std::string(65, ' '));
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(s.row(r), before[r - 1]) << "row " << r;
+    EXPECT_TRUE(frames(s).empty()) << "nothing tuned";
+  }
+  s.keys.type("E\r");
+  s.run();
+  std::vector<std::string> before;
+  for (int r = 1; r <= 24; ++r) before.push_back(s.row(r));
+  const double start = s.clock.now();
+  s.keys.type("1,2\r");
+  s.sleeper.endAt(start + 0.5);
+  s.run();
+  EXPECT_EQ(s.row(25), "Redo from start" + std::string(65, ' '));
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(s.row(r), before[r - 1]) << "row " << r;
+  s.sleeper.endAt(24 * 3600.0);
+  s.keys.type("7", start + 2);
+  s.run();
+  EXPECT_EQ(s.row(25), "DIRECTORY #? 7" + std::string(66, ' ')) << "asked again after a second";
+  // A key typed while the message shows is the start of the next reply, not lost.
+  s.keys.type("\b3,\r3\rNEW\r7040\rC");
+  s.run();
+  EXPECT_EQ(s.program.directory.entry(3).name, "NEW");
+  EXPECT_EQ(s.text(25, 1, 77), kPrompt);
+}
+
 TEST(DirectoryScreen, TuningToAnEntry) {
   // Entries 5 to 10 hold frequencies (hand-edited) that are no number from 100 to 29999.99 kHz.
   const std::string file =

@@ -67,6 +67,16 @@ TEST(Arguments, RefusedWithTheReason) {
   EXPECT_TRUE(parseArguments({"--version"}).version);
 }
 
+// A file name is whatever the operator's shell passed: its escape sequences are shown, not sent
+// to the terminal.
+TEST(Commands, MessagesShowControlCharactersEscaped) {
+  Folder folder;
+  folder.files.put(kDirectoryFile, kTwoEntries);
+  EXPECT_EQ(folder.run({"import", "\x1b]0;PWNED\a.csv"}), kExitFailed);
+  EXPECT_NE(folder.err.str().find("\\e]0;PWNED\\x07.csv"), std::string::npos) << folder.err.str();
+  EXPECT_EQ(folder.err.str().find_first_of("\x1b\a"), std::string::npos);
+}
+
 TEST(Commands, OperandsThatAreWrongFailAndWriteNothing) {
   Folder folder;
   folder.files.put(kDirectoryFile, kTwoEntries);

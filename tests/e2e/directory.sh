@@ -24,11 +24,28 @@ start_program dir "$dir"
 wait_for "PRESS ANY KEY TO CONTINUE" || fail "no title screen"
 tmx send-keys -t dir x
 wait_for_at 25 1 " VFO FREQ-> 14250.5 KHz" || fail "no main screen"
+# The terminal's cursor: "FLAG ROW COLUMN", counted from 1.
+cursor() { tmx display -p -t dir '#{cursor_flag} #{cursor_y} #{cursor_x}' | awk '{print $1, $2 + 1, $3 + 1}'; }
+# wait_cursor "FLAG ROW COLUMN": up to two seconds for the cursor to get there.
+wait_cursor() {
+  local i
+  for ((i = 0; i < 20; i++)); do
+    [ "$(cursor)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+[ "$(cursor | cut -d' ' -f1)" = 0 ] || fail "the cursor shows on the idle main screen: $(cursor)"
 
 tmx send-keys -t dir T
 wait_for_at 1 25 " *** STATION DIRECTORY *** " || fail "T did not open the directory"
 expect_at 3 1 " 1 WWV TIME SIGNAL 2.5 MHZ"
 ask "$prompt"
+# At the prompt the cursor stands where the reply goes, and moves with what is typed.
+tmx send-keys -t dir -l 12
+wait_cursor "1 25 80" || fail "the cursor is not after the typed 12 in column 80: $(cursor)"
+tmx send-keys -t dir BSpace BSpace
+wait_cursor "1 25 78" || fail "the cursor is not in column 78 at the prompt: $(cursor)"
 
 # An entry after the sixteen shipped ones.
 reply E

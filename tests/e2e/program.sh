@@ -160,6 +160,22 @@ done <<CASES
 extra|2||orvex: unexpected argument extra*usage: orvex*
 CASES
 
+# 9. A port link whose name holds escape sequences: stderr shows them escaped, so the operator's
+# terminal is neither retitled nor cleared.
+dir=$work/hostile
+make_folder "$dir"
+ln -s $'/nonexistent/\e]0;PWNED\a\e[2J' "$dir/COM1"
+start_program hostile "$dir"
+check_ended nonzero "$dir"
+grep -qF '/nonexistent/\e]0;PWNED\x07\e[2J' "$dir/err.txt" ||
+  fail "stderr does not show the link's name escaped: '$(cat -v "$dir/err.txt")'"
+! grep -q $'[\e\a]' "$dir/err.txt" || fail "stderr carries raw control characters"
+tmx kill-session -t hostile 2>/dev/null
+# And so is an option that holds them.
+(cd "$work" && timeout 5 "$program" $'--\e]0;PWNED\a' 2>"$work/opt.err" >/dev/null)
+grep -qF 'unknown option --\e]0;PWNED\x07' "$work/opt.err" ||
+  fail "the refused option is not shown escaped: '$(cat -v "$work/opt.err")'"
+
 if [ "$failures" -ne 0 ]; then
   echo "program: $failures failure(s)"
   exit 1

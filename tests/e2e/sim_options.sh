@@ -32,6 +32,10 @@ refused --address 00
 refused --address E0
 refused --delay inf
 refused --mem 27=7000000
+# A value holding escape sequences is shown escaped, not sent to the terminal.
+refused --freq $'7\e]0;PWNED\a'
+grep -qF -- '7\e]0;PWNED\x07' "$work/err" 2>/dev/null ||
+  fail "orvex-radio: the bad value is not shown escaped: $(head -1 "$work/err" | cat -v)"
 
 # The highest frequency and address are taken and held.
 "$sim" --link "$work/port" --state "$work/state" --freq 99999999 --address DF \

@@ -52,7 +52,7 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     KeyDecoder, WholeInput,
     testing::Values(
-        Case{"letters", "aZ 9", "a Z   9"}, Case{"enter", "\r\n", "#13 #13"},
+        Case{"letters", "aZ 9", "a Z   9"}, Case{"enter and ctrl j", "\r\n", "#13 #10"},
         Case{"backspace", "\x7f\x08", "#8 #8"}, Case{"controls pass", "\t\x01", "#9 #1"},
         Case{"nul dropped", "a\0b"s, "a b"},
         Case{"csi arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", "0;72 0;80 0;77 0;75"},
@@ -68,7 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unknown keys dropped", "\x1b[24~\x1b[Z\x1b[200~x", "x"},
         Case{"reports dropped", "\x1b[?1;2c\x1b[<0;3;4Mx", "x"},
         Case{"keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", "#13 0 9 +"},
-        Case{"escape before a key", "\x1bx", "#27 x"},
+        Case{"alt letters as the pc's",
+             "\x1bx\x1b"
+             "A\x1bq\x1bm",
+             "0;45 0;30 0;16 0;50"},
+        Case{"escape before another key",
+             "\x1b"
+             "1\x1b\r",
+             "#27 1 #27 #13"},
         Case{"escape twice then arrow", "\x1b\x1b[A", "#27 0;72"},
         Case{"escape broken by control", "\x1b[1\ra", "#13 a"},
         Case{"utf8 in cp437", "\xc3\xa9\xe2\x96\x91\xe2\x98\xba\xc3\x9f", "#130 #176 #1 #225"},
@@ -121,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"utf8 split", {{0.0, "\xe2\x96"}, {0.01, "\x91"}, {1.0, ""}}, "#176"},
         TimedCase{"bytes after the wait are keys", {{0.0, "\x1b"}, {0.2, "[A"}}, "#27 [ A"},
         TimedCase{"broken sequence times out", {{0.0, "\x1b[1"}, {0.1, ""}}, "#27 [ 1"},
+        // ESC O begins a keypad sequence; alone after the wait it was Alt with the letter O.
+        TimedCase{"alt o times out", {{0.0, "\x1bO"}, {0.1, ""}}, "0;24"},
         TimedCase{"half utf8 times out", {{0.0, "\xc3"}, {0.1, ""}, {0.2, "a"}}, "a"},
         TimedCase{"each byte restarts the wait",
                   {{0.0, "\x1b"}, {0.04, "["}, {0.08, ""}, {0.085, "B"}},

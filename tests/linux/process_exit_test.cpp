@@ -74,6 +74,17 @@ const Case kCases[] = {
     {"ThrowsAStandardException",
      []() -> RunOutcome { throw PlatformError(errnum::DeviceUnavailable, "COM1"); },
      testing::ExitedWithCode(1), "^\\[body left\\]orvex: [^\n]*COM1[^\n]*\n$"},
+    // A device name may hold escape sequences; the terminal shows them rather than acting on them.
+    {"ReturnsWithControlCharacters",
+     [] {
+       return RunOutcome{1, "COM1 (/nonexistent/\x1b]0;PWNED\a\x1b[2J is not there)", "x\ny"};
+     },
+     testing::ExitedWithCode(1),
+     "^\\[body left\\]orvex: COM1 \\(/nonexistent/\\\\e]0;PWNED\\\\x07\\\\e\\[2J is not "
+     "there\\)\norvex: x\\\\x0ay\n$"},
+    {"ThrowsWithControlCharacters",
+     []() -> RunOutcome { throw std::runtime_error("bad \x1b[2J name"); },
+     testing::ExitedWithCode(1), "^\\[body left\\]orvex: bad \\\\e\\[2J name\n$"},
     {"RunsOutOfMemory", []() -> RunOutcome { throw std::bad_alloc(); }, testing::ExitedWithCode(1),
      "^\\[body left\\]orvex: out of memory\n$"},
     {"ThrowsSomethingElse", []() -> RunOutcome { throw 42; }, testing::ExitedWithCode(1),

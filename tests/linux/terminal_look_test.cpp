@@ -45,6 +45,31 @@ TEST(TerminalLook, CellColoursByDepth) {
   }
 }
 
+// A monochrome screen has no colours, only these looks: whatever the terminal's depth, no colour
+// is used, and 0x01, blue on a colour screen, is underlined text.
+TEST(TerminalLook, MonochromeAttributes) {
+  struct Case {
+    std::uint8_t attribute;
+    bool bold, reverse, underline, blank;
+  } cases[] = {
+      {0x07, false, false, false, false}, {0x0F, true, false, false, false},
+      {0x01, false, false, true, false},  {0x09, true, false, true, false},
+      {0x70, false, true, false, false},  {0xF0, false, true, false, false},
+      {0x00, false, false, false, true},  {0x08, false, false, false, true},
+      {0x88, false, false, false, true},  {0x17, false, false, false, false},
+      {0x71, false, false, true, false},  {0x02, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const CellColours got = monochromeLook(c.attribute);
+    SCOPED_TRACE(int(c.attribute));
+    EXPECT_EQ(got.bold, c.bold);
+    EXPECT_EQ(got.reverse, c.reverse);
+    EXPECT_EQ(got.underline, c.underline);
+    EXPECT_EQ(got.blank, c.blank);
+    EXPECT_FALSE(got.coloured);
+  }
+}
+
 TEST(TerminalLook, BoxDrawingArms) {
   struct Case {
     std::uint8_t byte;

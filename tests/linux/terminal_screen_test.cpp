@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/linux/linux_clock.h"
+#include "platform/linux/poll_sleeper.h"
+#include "platform/linux/process_signals.h"
 #include "platform/video.h"
 
 namespace orvex {
@@ -29,12 +35,31 @@ bool setsColours(const std::string& sent) {
   return false;
 }
 
+// The parameters of every SGR sequence (ESC [ ... m) in the bytes, one list each.
+std::vector<std::vector<int>> sgrParameters(const std::string& sent) {
+  std::vector<std::vector<int>> found;
+  for (std::size_t at = sent.find("\x1b["); at != std::string::npos;
+       at = sent.find("\x1b[", at + 1)) {
+    std::size_t end = sent.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || sent[end] != 'm') continue;
+    std::vector<int> params;
+    std::string text = sent.substr(at + 2, end - at - 2);
+    for (std::size_t from = 0; from <= text.size();) {
+      std::size_t semi = std::min(text.find(';', from), text.size());
+      params.push_back(semi > from ? std::stoi(text.substr(from, semi - from)) : 0);
+      from = semi + 1;
+    }
+    found.push_back(params);
+  }
+  return found;
+}
+
 constexpr const char* kMark = "<<flushed>>";
 
 // Runs a TerminalScreen on a pseudo-terminal: draws `video` once, writes a mark, changes the cell
 // at row 1, column 1 to `character` and flushes again. Returns what the terminal got after the
 // mark.
-std::string bytesOfOneChange(std::uint8_t cellAttribute, char character) {
+std::string bytesOfOneChange(std::uint8_t cellAttribute, char character, bool monochrome = false) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -48,6 +73,7 @@ std::string bytesOfOneChange(std::uint8_t cellAttribute, char character) {
       LinuxClock clock;
       TerminalScreen screen(clock);
       VideoMemory video;
+      video.setMonochrome(monochrome);
       for (int c = 1; c <= 80; ++c) video.setCell(0, 1, c, Cell{'0', cellAttribute});
       screen.show(video);
       screen.flush();
@@ -138,6 +164,147 @@ TEST(TerminalScreenTest, KeyPollSettlesALoneEscapeStillInItsWait) {
   ASSERT_TRUE(sent) << all;
   // Enter first, and the ESC at the very next poll.
   EXPECT_NE(all.find("[other,ESC]"), std::string::npos) << all;
+}
+
+TEST(TerminalScreenTest, MonochromeAttributesAreDrawnWithoutColour) {
+  struct Case {
+    std::uint8_t attribute;
+    int wanted;  // the SGR parameter that must be there; 0 for none
+  } cases[] = {{0x01, 4}, {0x70, 7}, {0x0F, 1}, {0x07, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.attribute));
+    const std::string sent = bytesOfOneChange(c.attribute, '5', true);
+    EXPECT_NE(sent.find('5'), std::string::npos) << sent;
+    bool wanted = c.wanted == 0;
+    for (const std::vector<int>& params : sgrParameters(sent)) {
+      for (std::size_t i = 0; i < params.size(); ++i) {
+        const int p = params[i];
+        // The screen's one pair, light grey on black (37, 40), or the terminal's own (39, 49).
+        const bool colour = ((p >= 30 && p <= 48) || (p >= 90 && p <= 107)) && p != 37 && p != 39 &&
+                            p != 40 && p != 49;
+        EXPECT_FALSE(colour) << "a colour: " << p;
+        wanted = wanted || p == c.wanted;
+      }
+    }
+    EXPECT_TRUE(wanted) << "no SGR " << c.wanted;
+  }
+  // A blank cell shows nothing of its character.
+  const std::string blank = bytesOfOneChange(0x00, '5', true);
+  EXPECT_EQ(blank.find('5'), std::string::npos);
+}
+
+// The terminal goes away without a SIGHUP reaching the program (a shell that traps it): the wait
+// for a key ends the run as a hang-up would, rather than sleeping for ever.
+TEST(TerminalScreenTest, AKeyboardThatHangsUpEndsTheWait) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    alarm(10);  // a wait that never ends dies of SIGALRM
+    LinuxClock clock;
+    int status = 1;
+    try {
+      TerminalScreen screen(clock);
+      PollSleeper sleeper(clock);
+      PollPoint poll(clock, sleeper);
+      signal(SIGHUP, SIG_IGN);
+      poll.addSource(screen);
+      [[maybe_unused]] ssize_t n = ::write(1, kMark, std::string(kMark).size());
+      for (;;) {
+        if (screen.takeKey()) continue;
+        poll.wait(kNoDeadline);
+      }
+    } catch (const TerminationRequested& request) {
+      status = request.signal() == SIGHUP ? 7 : 8;
+    }
+    _exit(status);
+  }
+  // Once the screen is up, the terminal goes away.
+  std::string all;
+  char buffer[4096];
+  while (all.find(kMark) == std::string::npos) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 5000) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// Reads what the terminal is sent until `until` shows up or a second passes without output.
+std::string readUntil(int master, std::string& all, const std::string& until) {
+  char buffer[4096];
+  while (all.find(until) == std::string::npos) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 1000) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+// While the terminal is too small only the notice shows, so a key typed then would act blind: it
+// is read and dropped with a bell. Once the terminal is large enough keys count again.
+TEST(TerminalScreenTest, KeysTypedOnATooSmallTerminalAreDropped) {
+  winsize size{};
+  size.ws_row = 20;
+  size.ws_col = 60;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    alarm(10);
+    LinuxClock clock;
+    TerminalScreen screen(clock);
+    VideoMemory video;
+    screen.show(video);
+    PollSleeper sleeper(clock);
+    sleeper.addPreSleepHook([&] { screen.flush(); });
+    PollPoint poll(clock, sleeper);
+    poll.addSource(screen);
+    screen.flush();
+    [[maybe_unused]] ssize_t n = ::write(1, kMark, std::string(kMark).size());
+    for (;;) {
+      if (auto key = screen.takeKey()) {
+        const std::string said = "<<key " + *key + ">>";
+        n = ::write(1, said.data(), said.size());
+        if (*key == "X") _exit(0);
+      }
+      poll.wait(kNoDeadline);
+    }
+  }
+  std::string all;
+  readUntil(master, all, kMark);
+  ASSERT_NE(all.find("at least 80 x 25"), std::string::npos) << all;
+  const std::size_t typed = all.size();
+  ASSERT_EQ(write(master, "W", 1), 1);
+  readUntil(master, all, "\a");
+  EXPECT_NE(all.find('\a', typed), std::string::npos) << "no bell for the dropped key";
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ioctl(master, TIOCSWINSZ, &size);
+  readUntil(master, all, "\x1b[");  // the screen drawn again
+  usleep(100 * 1000);
+  ASSERT_EQ(write(master, "X", 1), 1);
+  readUntil(master, all, "<<key X>>");
+  EXPECT_NE(all.find("<<key X>>"), std::string::npos);
+  EXPECT_EQ(all.find("<<key W>>"), std::string::npos) << "the key typed on the small terminal ran";
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

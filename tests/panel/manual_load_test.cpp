@@ -89,10 +89,23 @@ TEST_F(ManualLoad, FrequenciesOutsideTheLimitsAndKeysOutsideTheMenuAreRefused) {
   EXPECT_EQ(s.row(20), padded("NEXT MEMORY 2 ")) << "back at the channel prompt, not out of L";
 }
 
-TEST_F(ManualLoad, TheProposalAfter26Is1) {
+TEST(ManualLoadProposal, TheChannelAfterTheSelectedOneWrapsFrom26To1) {
+  struct Case {
+    float selected;
+    const char* proposal;
+  } cases[] = {{25, "NEXT MEMORY 26 "}, {26, "NEXT MEMORY 1 "}, {0, "NEXT MEMORY 1 "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    Panel t;
+    t.status().selectedMemory = c.selected;
+    t.press("L");
+    EXPECT_EQ(t.s.row(20), padded(c.proposal));
+  }
+}
+
+TEST_F(ManualLoad, AfterLoading26TheProposalIs1) {
   status().selectedMemory = 26;
   press("L");
-  EXPECT_EQ(s.row(20), padded("NEXT MEMORY 1 "));
   pressLater("26\r7040\rc", 0.5);
   EXPECT_EQ(s.row(20), padded("NEXT MEMORY 1 "));
 }

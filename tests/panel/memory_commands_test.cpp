@@ -69,6 +69,7 @@ TEST_F(MemoryCommands, UpAndDownWrapAndReadBackOnlyOnAMemorySource) {
   } cases[] = {
       {0, "VFO 'A '", "U", "01", false},  {0, "VFO 'A '", "D", "26", false},
       {26, "VFO 'B '", "U", "01", false}, {1, "VFO 'A '", "D", "26", false},
+      {25, "VFO 'A '", "U", "26", false}, {2, "VFO 'A '", "D", "01", false},
       {9, "MEMORY ", "U", "10", true},    {10, "MEMORY ", "d", "09", true},
   };
   for (const Case& c : cases) {

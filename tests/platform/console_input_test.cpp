@@ -20,6 +20,12 @@ TEST_F(ConsoleInput, EchoesThePromptAndReplyThenEndsTheLine) {
   EXPECT_EQ(console.column(), 1);
 }
 
+TEST_F(ConsoleInput, CtrlJEndsTheReplyAsEnterDoes) {
+  type("12\n");
+  EXPECT_EQ(console.inputNumber("N"), 12);
+  EXPECT_EQ(row(1), "N? 12");
+}
+
 TEST_F(ConsoleInput, PromptWithoutQuestionMarkOrLineEnd) {
   console.locate(25, 1);
   type("abc\r");
@@ -148,6 +154,48 @@ TEST_F(ConsoleInput, LongReplyWrapsAndScrollsOnlyTheWindow) {
   EXPECT_EQ(row(25), "D");
   EXPECT_EQ(console.row(), 25);
   EXPECT_EQ(console.column(), 2);
+}
+
+TEST_F(ConsoleInput, OneRowReplyScrollsSidewaysWithinItsRow) {
+  console.printLine("TOP");
+  console.locate(25, 70);
+  type("ABCDEFGHIJKLMN");
+  for (int i = 0; i < 12; ++i) press(kLeft);  // to the C
+  type("\r");
+  EXPECT_EQ(console.inputText("ASK", {.lineEnd = false, .oneRow = true}), "ABCDEFGHIJKLMN");
+  EXPECT_EQ(row(1), "TOP");
+  // Enter shows the end of the reply with the cursor waiting after column 80.
+  EXPECT_EQ(console.rows()[24].substr(69), "ASK? IJKLMN");
+  EXPECT_EQ(console.row(), 25);
+  EXPECT_EQ(console.column(), 80);
+}
+
+TEST_F(ConsoleInput, OneRowReplyFollowsTheCursorBackToItsStart) {
+  console.locate(25, 60);  // the reply has columns 65 to 80
+  type("ABCDEFGHIJKLMNOPQRST");
+  for (int i = 0; i < 18; ++i) press(kLeft);  // after the B: the field shows from the C
+  EXPECT_THROW(console.inputText("ASK", {.oneRow = true}), OutOfKeys);
+  EXPECT_EQ(row(25), std::string(59, ' ') + "ASK? CDEFGHIJKLMNOPQR");
+  EXPECT_EQ(console.column(), 65);
+  console.locate(25, 60);
+  type("ABCDEFGHIJKLMNOPQRST");
+  for (int i = 0; i < 18; ++i) press(kLeft);
+  type("x");
+  press(extendedKey(scan::End));
+  type("\b\b\b\b\b\b\b");  // ABxCDEFGHIJKLM: it fits again and shows from its start
+  EXPECT_THROW(console.inputText("ASK", {.oneRow = true}), OutOfKeys);
+  EXPECT_EQ(row(25), std::string(59, ' ') + "ASK? ABxCDEFGHIJKLM");
+  EXPECT_EQ(console.column(), 79);
+  EXPECT_EQ(console.rows()[23], std::string(80, ' ')) << "nothing scrolled";
+}
+
+TEST_F(ConsoleInput, OneRowRedoFromStartStandsInThePromptsPlace) {
+  console.locate(25, 1);
+  type("1,2\r");
+  EXPECT_THROW(console.inputNumber("N", {.lineEnd = false, .oneRow = true}), OutOfKeys);
+  EXPECT_EQ(row(25), "N?") << "asked again once the message had stood for a second";
+  EXPECT_EQ(clock.time, 1.0);
+  EXPECT_EQ(row(24), "");
 }
 
 struct ReplyCase {

@@ -95,9 +95,30 @@ TEST_F(TerminalFixture, BytesFromTheFarEndAreShownAsTheyArrive) {
   s.com2().transmit("HELLO\r\nthere", now() + 1);
   s.run();
   EXPECT_EQ(s.text(21, 1, 6), "HELLO ");
-  EXPECT_EQ(s.row(22), std::string(80, ' ')) << "CR and LF each end a line";
-  EXPECT_EQ(s.text(23, 1, 6), "there ");
+  EXPECT_EQ(s.text(22, 1, 6), "there ") << "CR LF ends one line";
   EXPECT_TRUE(sentBytes(s.com2()).empty()) << "nothing went back";
+}
+
+TEST_F(TerminalFixture, LineEndsFromTheFarEnd) {
+  struct Case {
+    std::vector<std::string> arrivals;  // each a read of its own, a second apart
+    int lastRow;                        // where "Z" stands
+  } cases[] = {
+      {{"A\r\nZ"}, 22}, {{"A\r", "\nZ"}, 22}, {{"A\n\nZ"}, 23},  {{"A\r\rZ"}, 23},
+      {{"A\n\rZ"}, 23}, {{"A\r\r\nZ"}, 23},   {{"A\rB\nZ"}, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(hex(c.arrivals.front()));
+    Scenario t;
+    t.com2().setEcho(false);
+    t.keys.type("xb");
+    t.run();
+    double at = t.clock.now();
+    for (const std::string& bytes : c.arrivals) t.com2().transmit(bytes, at += 1);
+    t.run();
+    EXPECT_EQ(t.console.row(), c.lastRow);
+    EXPECT_EQ(t.text(c.lastRow, 1, 2), "Z ");
+  }
 }
 
 TEST_F(TerminalFixture, TheKeyLoopSleepsUntilAByteArrives) {
@@ -381,6 +402,9 @@ TEST_F(TerminalFixture, WhileAPasteGoesOutTheFarEndIsShown) {
     for (char c : s.row(r))
       if (c != 'p' && c != ' ') window.push_back(c);
   EXPECT_EQ(window, "FAR") << "shown between the keys as it came";
+  const CursorPlace cursor = s.console.video().cursor();
+  EXPECT_TRUE(cursor.shown) << "the cursor stays on view while the line is busy";
+  EXPECT_EQ(cursor.row, s.console.row());
   EXPECT_LE(sentBytes(s.com2()).size(), 1.2 * 120 + 62);
   s.sleeper.endAt(kNoDeadline);
   s.run();

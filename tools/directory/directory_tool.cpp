@@ -5,6 +5,7 @@
 
 #include "directory/directory_file.h"
 #include "platform/error.h"
+#include "platform/escaped_text.h"
 #include "platform/linux/station_lock.h"
 
 namespace orvex::dirtool {
@@ -53,12 +54,16 @@ class Command {
   }
 
  private:
-  void say(const std::string& text) { station_.err << kToolName << ": " << text << "\n"; }
+  // Messages name files and quote rows, which may hold anything: what a terminal would act on
+  // is shown escaped.
+  void say(const std::string& text) {
+    station_.err << kToolName << ": " << escapedControls(text) << "\n";
+  }
   void say(const std::string& file, const Notice& notice, std::string_view kind = "") {
     // One write per message, composed in a buffer kept from one message to the next.
-    line_.assign(kToolName).append(": ").append(file);
+    line_.assign(kToolName).append(": ").append(escapedControls(file));
     if (notice.line > 0) line_.append(" line ").append(std::to_string(notice.line));
-    line_.append(": ").append(kind).append(notice.text).append("\n");
+    line_.append(": ").append(kind).append(escapedControls(notice.text)).append("\n");
     station_.err.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   }
 
@@ -340,10 +345,10 @@ int runCommand(const Arguments& arguments, Station& station) {
   try {
     return Command(arguments, station).run();
   } catch (const Failed& e) {
-    station.err << kToolName << ": " << e.what() << "\n";
+    station.err << kToolName << ": " << escapedControls(e.what()) << "\n";
     return kExitFailed;
   } catch (const ArgumentError& e) {
-    station.err << kToolName << ": " << e.what() << "\n";
+    station.err << kToolName << ": " << escapedControls(e.what()) << "\n";
     return kExitFailed;
   }
 }

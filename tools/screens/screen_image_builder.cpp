@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/escaped_text.h"
 #include "screen_image.h"
 
 namespace {
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
   std::string text, map;
   for (auto [path, into] : {std::pair{argv[1], &text}, std::pair{argv[2], &map}}) {
     if (!readWhole(path, *into)) {
-      std::cerr << "screen-image-builder: cannot read " << path << "\n";
+      std::cerr << "screen-image-builder: cannot read " << orvex::escapedControls(path) << "\n";
       return 1;
     }
   }
@@ -35,14 +36,15 @@ int main(int argc, char** argv) {
   try {
     image = screens::buildScreenImage(text, map);
   } catch (const screens::SourceError& e) {
-    std::cerr << (e.source() == "text" ? argv[1] : argv[2]) << ": " << e.what() << "\n";
+    std::cerr << orvex::escapedControls(e.source() == "text" ? argv[1] : argv[2]) << ": "
+              << orvex::escapedControls(e.what()) << "\n";
     return 1;
   }
   std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
   out.write(image.data(), static_cast<std::streamsize>(image.size()));
   out.close();
   if (!out) {
-    std::cerr << "screen-image-builder: cannot write " << argv[3] << "\n";
+    std::cerr << "screen-image-builder: cannot write " << orvex::escapedControls(argv[3]) << "\n";
     return 1;
   }
   return 0;

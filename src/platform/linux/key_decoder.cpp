@@ -69,6 +69,17 @@ int scanForTilde(int n) {
   }
 }
 
+// The PC scan code of Alt with a letter, either case; 0 for any other byte.
+int altScan(unsigned char b) {
+  // Scan codes of A to Z, in the order of the PC keyboard's rows.
+  static constexpr unsigned char kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                 36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                 31, 20, 22, 47, 17, 45, 21, 44};
+  if (b >= 'a' && b <= 'z') return kLetters[b - 'a'];
+  if (b >= 'A' && b <= 'Z') return kLetters[b - 'A'];
+  return 0;
+}
+
 int utf8LengthForLead(unsigned char b) {
   if (b >= 0xC2 && b <= 0xDF) return 2;
   if (b >= 0xE0 && b <= 0xEF) return 3;
@@ -119,9 +130,8 @@ void KeyDecoder::take(unsigned char b) {
 
 void KeyDecoder::plain(unsigned char b) {
   switch (b) {
-    case 0x00: return;  // NUL would read as half an extended key
-    case '\r':
-    case '\n': keys_.emplace_back(1, kEnter); return;
+    case 0x00: return;                                 // NUL would read as half an extended key
+    case '\r': keys_.emplace_back(1, kEnter); return;  // Ctrl+J (LF) stays a key of its own
     case 0x7F:
     case 0x08: keys_.emplace_back(1, kBackspace); return;
     default: keys_.emplace_back(1, static_cast<char>(b));
@@ -134,8 +144,14 @@ void KeyDecoder::escapeByte(unsigned char b) {
       pending_ += static_cast<char>(b);
       return;
     }
-    // ESC before another key (Alt+key, or Escape typed twice): Escape, then the key on its own.
     pending_.clear();
+    // Alt with a letter: the PC's extended key for it.
+    if (int code = altScan(b)) {
+      emitScan(static_cast<unsigned char>(code));
+      return;
+    }
+    // ESC before another key (Escape typed twice, Alt with anything else): Escape, then the key
+    // on its own.
     keys_.emplace_back(1, kEscape);
     take(b);
     return;
@@ -221,6 +237,11 @@ void KeyDecoder::settle() {
   const std::string rest = pending_;
   pending_.clear();
   if (static_cast<unsigned char>(rest[0]) != kEsc) return;  // half a UTF-8 character: dropped
+  // ESC O, the start of a keypad sequence, left alone: Alt with the letter O.
+  if (rest == "\x1bO") {
+    emitScan(static_cast<unsigned char>(altScan('O')));
+    return;
+  }
   // ESC and what followed it were typed as keys of their own.
   keys_.emplace_back(1, kEscape);
   for (std::size_t i = 1; i < rest.size(); ++i) plain(static_cast<unsigned char>(rest[i]));

@@ -9,17 +9,17 @@
 #include <string>
 #include <typeinfo>
 
+#include "platform/escaped_text.h"
 #include "platform/linux/process_signals.h"
 
 namespace orvex {
 
 namespace {
 
-// One line on standard error, whatever the message holds.
+// One line on standard error, whatever the message holds: a file or device name in it may carry
+// line ends and escape sequences, shown escaped rather than acted on by the terminal.
 void report(std::string_view name, std::string_view message) {
-  std::string line(message);
-  for (char& c : line)
-    if (c == '\n' || c == '\r') c = ' ';
+  const std::string line = escapedControls(message);
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), line.c_str());
 }
 

@@ -31,6 +31,21 @@ CellColours cellColours(std::uint8_t attribute, ColourDepth depth) {
   return look;
 }
 
+CellColours monochromeLook(std::uint8_t attribute) {
+  CellColours look;
+  look.coloured = false;
+  const int shown = attribute & 0x77;  // without intensity and blink
+  if (shown == 0x00) {
+    look.blank = true;
+  } else if (shown == 0x70) {
+    look.reverse = true;
+  } else {
+    look.underline = (attribute & 0x07) == 0x01;
+    look.bold = (attribute & 0x08) != 0;
+  }
+  return look;
+}
+
 int boxArms(std::uint8_t byte) {
   constexpr int U = kArmUp, D = kArmDown, L = kArmLeft, R = kArmRight;
   // 0xB3 to 0xDA, single and double lines alike.

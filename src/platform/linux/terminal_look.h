@@ -14,6 +14,9 @@ struct CellColours {
   int background = 0;
   bool bold = false;
   bool reverse = false;
+  bool underline = false;
+  bool blank = false;    // nothing of the character shows
+  bool coloured = true;  // false: the terminal's own colours, whatever the numbers above
   bool operator==(const CellColours&) const = default;
 };
 
@@ -23,6 +26,11 @@ int terminalColour(int pcColour);
 
 // attribute: foreground in the low nibble, background in the high nibble.
 CellColours cellColours(std::uint8_t attribute, ColourDepth depth);
+
+// The look of an attribute on a monochrome screen, where it names no colours: 0x01 (and 0x09) is
+// underlined, 0x70 reverse, 0x00 and 0x08 blank, bit 3 intense; blink and the other background
+// bits are passed over. Never coloured.
+CellColours monochromeLook(std::uint8_t attribute);
 
 // The lines a CP437 box-drawing character joins, for drawing it with the terminal's line set.
 enum BoxArm { kArmUp = 1, kArmDown = 2, kArmLeft = 4, kArmRight = 8 };

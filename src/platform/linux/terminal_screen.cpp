@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -170,28 +171,35 @@ short TerminalScreen::pairFor(int foreground, int background) {
 void TerminalScreen::drawCell(int index) {
   const int row = index / kColumns, column = index % kColumns;
   const Cell cell = video_->cell(0, row + 1, column + 1);
-  const CellColours look = cellColours(cell.attribute, depth_);
+  const CellColours look =
+      video_->monochrome() ? monochromeLook(cell.attribute) : cellColours(cell.attribute, depth_);
   attr_t attrs = A_NORMAL;
   if (look.bold) attrs |= A_BOLD;
   if (look.reverse) attrs |= A_REVERSE;
-  const short pair = depth_ == ColourDepth::None ? 0 : pairFor(look.foreground, look.background);
+  if (look.underline) attrs |= A_UNDERLINE;
+  const short pair =
+      depth_ == ColourDepth::None || !look.coloured ? 0 : pairFor(look.foreground, look.background);
   const int y = originRow_ + row, x = originColumn_ + column;
-  if (wchar_t glyph = wideGlyph_[cell.character]) {
+  const std::uint8_t character = look.blank ? ' ' : cell.character;
+  if (wchar_t glyph = wideGlyph_[character]) {
     wchar_t text[2] = {glyph, 0};
     cchar_t shown;
     setcchar(&shown, text, attrs, pair, nullptr);
     mvadd_wch(y, x, &shown);  // the bottom-right cell reports an error but is drawn
   } else {
     attr_set(attrs, pair, nullptr);
-    mvaddch(y, x, static_cast<chtype>(lineGlyph_[cell.character]));
+    mvaddch(y, x, static_cast<chtype>(lineGlyph_[character]));
     attr_set(A_NORMAL, 0, nullptr);
   }
 }
 
 void TerminalScreen::drawMargin() {
   // The border colour fills what lies around the 80 x 25 screen.
-  const CellColours look = cellColours(attribute(7, video_->border()), depth_);
-  const short pair = depth_ == ColourDepth::None ? 0 : pairFor(look.foreground, look.background);
+  const CellColours look = video_->monochrome()
+                               ? monochromeLook(0x07)
+                               : cellColours(attribute(7, video_->border()), depth_);
+  const short pair =
+      depth_ == ColourDepth::None || !look.coloured ? 0 : pairFor(look.foreground, look.background);
   attr_set(look.reverse ? A_REVERSE : A_NORMAL, pair, nullptr);
   for (int y = 0; y < LINES; ++y) {
     for (int x = 0; x < COLS; ++x) {
@@ -238,6 +246,15 @@ void TerminalScreen::flush() {
     redrawAll_ = false;
     video_->clearDamage();
   }
+  // The cursor where the console says, while it is shown; hidden under the notice.
+  const CursorPlace cursor = video_ && !tooSmall_ ? video_->cursor() : CursorPlace{};
+  if (cursor.shown != drawnCursor_.shown) {
+    curs_set(cursor.shown ? 1 : 0);
+    leaveok(stdscr, cursor.shown ? FALSE : TRUE);
+  }
+  if (cursor.shown) move(originRow_ + cursor.row - 1, originColumn_ + cursor.column - 1);
+  if (cursor != drawnCursor_) changed = true;
+  drawnCursor_ = cursor;
   if (changed) refresh();
   for (; bells_ > 0; --bells_) beep();
 }
@@ -250,18 +267,22 @@ void TerminalScreen::readInput() {
   } else if (n < 0 && errno == EINTR) {
     throwIfTerminationRequested();
   } else if (n == 0 || errno != EAGAIN) {
-    inputOpen_ = false;  // the terminal is gone: stop polling it rather than spin on it
+    keyboardGone();
   }
+}
+
+void TerminalScreen::keyboardGone() {
+  // The terminal is gone (end of input, a hang-up, a closed descriptor), whether or not a SIGHUP
+  // came with it: the run ends as for a hang-up rather than waiting for keys that cannot come.
+  inputOpen_ = false;
+  throw TerminationRequested(SIGHUP);
 }
 
 void TerminalScreen::pumpInput() {
   while (inputOpen_) {
     pollfd fd{inputFd_, POLLIN, 0};
     if (::poll(&fd, 1, 0) <= 0 || fd.revents == 0) return;
-    if (fd.revents & POLLNVAL) {
-      inputOpen_ = false;
-      return;
-    }
+    if (fd.revents & POLLNVAL) keyboardGone();
     readInput();
   }
 }
@@ -290,7 +311,17 @@ std::optional<std::string> TerminalScreen::takeKey() {
   if (!decoder_.hasKey()) pumpInput();
   if (!decoder_.hasKey()) settleEscape();
   decoder_.flush(clock_.now());
+  dropKeysWhileTooSmall();
   return decoder_.takeKey();
+}
+
+void TerminalScreen::dropKeysWhileTooSmall() {
+  // Only the notice shows: a key would act on a screen the operator cannot see. One bell for what
+  // came in together, so a paste does not ring for every character.
+  if (!tooSmall_ || !decoder_.hasKey()) return;
+  while (decoder_.takeKey()) {
+  }
+  bells_ = std::max(bells_, 1);
 }
 
 void TerminalScreen::setKeyboardSignals(bool on) {
@@ -307,10 +338,11 @@ void TerminalScreen::setKeyboardSignals(bool on) {
 void TerminalScreen::service(short revents) {
   using namespace readiness;
   if (revents & Invalid)
-    inputOpen_ = false;
+    keyboardGone();
   else if (revents & (Readable | HungUp | Failed))
     readInput();
   decoder_.flush(clock_.now());
+  dropKeysWhileTooSmall();
 }
 
 }  // namespace orvex

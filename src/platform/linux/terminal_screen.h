@@ -48,7 +48,11 @@ class TerminalScreen : public KeySource, public WakeSource {
   bool unicode() const { return unicode_; }
 
  private:
+  // Reads what the keyboard sent; raises TerminationRequested (SIGHUP) once the terminal is gone.
   void readInput();
+  [[noreturn]] void keyboardGone();
+  // While the terminal is too small for the screen, keys are read and dropped with a bell.
+  void dropKeysWhileTooSmall();
   void pumpInput();
   void settleEscape();
   void layout();
@@ -74,6 +78,7 @@ class TerminalScreen : public KeySource, public WakeSource {
   bool tooSmall_ = false;
   bool redrawAll_ = true;
   int bells_ = 0;
+  CursorPlace drawnCursor_;  // as the terminal shows it
   void (*savedStop_)(int) = nullptr;
 };
 

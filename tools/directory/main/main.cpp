@@ -13,6 +13,7 @@
 #include "directory/directory_tool.h"
 #include "directory/path_files.h"
 #include "directory/usage.h"
+#include "platform/escaped_text.h"
 #include "platform/linux/process_exit.h"
 #include "platform/linux/station_lock.h"
 #include "platform/version.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   try {
     arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const ArgumentError& e) {
-    std::cerr << kToolName << ": " << e.what() << "\n" << kUsage;
+    std::cerr << kToolName << ": " << orvex::escapedControls(e.what()) << "\n" << kUsage;
     return kExitFailed;
   }
   if (arguments.help) {
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     return kExitDone;
   }
   if (!arguments.folder.empty() && ::chdir(arguments.folder.c_str()) != 0) {
-    std::cerr << kToolName << ": " << arguments.folder << ": " << std::strerror(errno) << "\n";
+    std::cerr << kToolName << ": " << orvex::escapedControls(arguments.folder) << ": "
+              << std::strerror(errno) << "\n";
     return kExitFailed;
   }
   // A long list can leave out thousands of rows, one message each: standard error is written in

@@ -8,6 +8,7 @@
 
 #include "linkcheck/link_check.h"
 #include "linkcheck/usage.h"
+#include "platform/escaped_text.h"
 #include "platform/linux/process_exit.h"
 #include "platform/version.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   try {
     arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const ArgumentError& e) {
-    std::cerr << "orvex-linkcheck: " << e.what() << "\n" << kUsage;
+    std::cerr << "orvex-linkcheck: " << orvex::escapedControls(e.what()) << "\n" << kUsage;
     return 2;
   }
   if (arguments.help) {
@@ -29,8 +30,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   return orvex::runToExit("orvex-linkcheck", [&] {
-    return orvex::RunOutcome{
-        runLinkCheck(arguments, [](const std::string& line) { std::cout << line << std::endl; }),
-        ""};
+    return orvex::RunOutcome{runLinkCheck(arguments,
+                                          [](const std::string& line) {
+                                            std::cout << orvex::escapedControls(line) << std::endl;
+                                          }),
+                             ""};
   });
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/escaped_text.h"
 #include "platform/linux/pseudo_terminal.h"
 #include "platform/version.h"
 #include "radio/model/line_noise.h"
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
   try {
     config = radio::parseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const radio::OptionError& e) {
-    std::cerr << "orvex-radio: " << e.what() << "\n" << kUsage;
+    std::cerr << "orvex-radio: " << orvex::escapedControls(e.what()) << "\n" << kUsage;
     return 2;
   }
   if (config.help) {
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
     pty.emplace();
     if (!config.link.empty()) pty->linkAt(config.link);
   } catch (const std::exception& e) {
-    std::cerr << "orvex-radio: " << e.what() << "\n";
+    std::cerr << "orvex-radio: " << orvex::escapedControls(e.what()) << "\n";
     return 1;
   }
   const int master = pty->masterFd();
