@@ -79,6 +79,42 @@ if command -v rigctl >/dev/null; then
   [ "${#runs[@]}" -gt 0 ] && rig=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p)
 fi
 
+# The radio shared over the network: the same timing run with --listen, once with no client and
+# once with eight clients asking f and m ten times a second each; a client's f round trip
+# through orvex beside the same read through Hamlib's rigctld on a radio of its own. The round
+# trip client connects during the first run and stays silent through its idle spell (a client
+# that only holds its connection costs nothing), then measures.
+port=$((20000 + $$ % 20000))
+printf '#!/bin/sh\nexec "%s" --listen %s\n' "$build/orvex" "$port" >"$work/orvex-listen"
+chmod +x "$work/orvex-listen"
+clients=$(dirname "$0")/net_clients.py
+python3 "$clients" roundtrip "$port" 300 $((idle + 4)) >"$work/roundtrip.txt" 2>&1 &
+roundtrip=$!
+echo "timing the program with --listen, no client (about $((idle + 40)) s)..." >&2
+"$build/bench/program_timing" "$dir" "$work/orvex-listen" "$dir/RADIO" "$idle" 5 >"$work/listen.txt" ||
+  { echo "program_timing --listen failed" >&2; exit 2; }
+kill "$roundtrip" 2>/dev/null  # done by now, unless it never got its turn
+python3 "$clients" poll "$port" 8 100000 10 >"$work/poll.txt" 2>&1 &
+poller=$!
+echo "timing the program with eight clients polling (about $((idle + 40)) s)..." >&2
+"$build/bench/program_timing" "$dir" "$work/orvex-listen" "$dir/RADIO" "$idle" 5 >"$work/clients.txt" ||
+  { echo "program_timing with clients failed" >&2; exit 2; }
+kill "$poller" 2>/dev/null
+wait "$poller" 2>/dev/null
+rigctld_rt=none
+if command -v rigctld >/dev/null; then
+  start_sim "$work/RIGD"
+  rigport=$((port + 1))
+  rigctld -m 3014 -s 1200 -C civaddr=0x28,mode731=1,cache_timeout=0 -r "$work/RIGD" -t "$rigport" \
+    >/dev/null 2>&1 &
+  sims+=($!)
+  timeout 60 python3 "$clients" roundtrip "$rigport" 5 0.5 >"$work/rigctld.txt" 2>&1 &&
+    rigctld_rt=$(awk '$1 == "f_roundtrip_ms" {printf "%.4f", $2 / 1000}' "$work/rigctld.txt")
+fi
+listen() { awk -v k="$1" '$1 == k {print $2}' "$work/listen.txt"; }
+busy() { awk -v k="$1" '$1 == k {print $2}' "$work/clients.txt"; }
+net_rt=$(awk '$1 == "f_roundtrip_ms" {print $2}' "$work/roundtrip.txt")
+
 "$build/bench/directory_io_benchmark" --benchmark_format=csv >"$work/dirio.csv" 2>/dev/null ||
   { echo "directory_io_benchmark failed" >&2; exit 2; }
 "$build/bench/directory_tool_benchmark" --benchmark_format=csv >"$work/dirtool.csv" 2>/dev/null ||
@@ -139,4 +175,16 @@ within idle_cpu_percent 0.01
 within idle_wakeups_per_s 0.1
 within frequency_frame_ms 0.2
 within status_request_s 0.01
+row "--listen, no client: idle CPU, % of a core" "$(listen idle_cpu_percent)" "<= 0.05" "x <= 0.05"
+row "--listen, no client: idle wakeups a second" "$(listen idle_wakeups_per_s)" "<= 1" "x <= 1"
+row "--listen, no client: terminal bytes a second" "$(listen idle_terminal_bytes_per_s)" "<= 24" "x <= 24"
+row "network f round trip (from the panel), ms" "${net_rt:-none}" "<= 1" "x <= 1"
+row "  rigctld -m 3014 f round trip, s" "$rigctld_rt" "beside the above" -
+row "8 clients polling f m 10/s: CPU, % of a core" "$(busy idle_cpu_percent)" "<= 1" "x <= 1"
+row "8 clients polling: frames on the bus" "$(busy idle_frames)" "0" "x == 0"
+base_f=$(figure frequency_frame_ms)
+# Within 10 %, or within the 0.2 ms this figure varies by from run to run anyway, as above.
+row "8 clients polling: F to the 0x05 frame, ms" "$(busy frequency_frame_ms)" \
+  "<= $base_f + 10 % or 0.2" "x <= $base_f * 1.1 || x - $base_f <= 0.2"
+row "  polls answered during the run" "$(awk '$1 == "polls" {print $2}' "$work/poll.txt")" "-" -
 [ "$misses" -eq 0 ] || { echo "$misses figure(s) miss their goal"; exit 1; }

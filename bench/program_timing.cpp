@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   // Idle on the main screen.
   {
     const long long cpu0 = run.cpuNanoseconds(), switches0 = run.switches();
-    const std::size_t writes0 = run.writes.size();
+    const std::size_t writes0 = run.writes.size(), frames0 = run.sent.frames.size();
     const double t0 = now();
     run.wait(idleSeconds);
     const double elapsed = now() - t0;
@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
     std::printf("idle_cpu_percent %.4f\n", (run.cpuNanoseconds() - cpu0) / 1e9 / elapsed * 100);
     std::printf("idle_wakeups_per_s %.3f\n", (run.switches() - switches0) / elapsed);
     std::printf("idle_terminal_bytes_per_s %.2f\n", bytes / elapsed);
+    std::printf("idle_frames %zu\n", run.sent.frames.size() - frames0);
   }
 
   // F, a frequency and Enter: from the Enter to the first byte of the frequency frame.

@@ -17,6 +17,7 @@
 #include "platform/linux/process_exit.h"
 #include "platform/linux/station_lock.h"
 #include "platform/linux/trace_file.h"
+#include "platform/linux/tcp_network.h"
 #include "platform/version.h"
 
 // The shipped files' folder as installed: relative to the installation (beside bin/), and where
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     try {
       traceFile.emplace(line.traceFile);
     } catch (const std::runtime_error& e) {
-      std::cerr << "orvex: cannot write the trace to " << e.what() << "\n";
+      std::cerr << "orvex: cannot write the trace to " << orvex::escapedControls(e.what()) << "\n";
       return 2;
     }
   }
@@ -68,6 +69,15 @@ int main(int argc, char** argv) {
     } catch (const orvex::StationBusy& busy) {
       return orvex::RunOutcome{2, busy.what(),
                                "end that one first, or run this one in another folder"};
+    }
+    // The listening socket is taken before the terminal, so a port in use is told plainly.
+    std::unique_ptr<orvex::StreamListener> listener;
+    if (line.listen) {
+      try {
+        listener = orvex::TcpNetwork().listen(line.listen->host, line.listen->port);
+      } catch (const orvex::NetworkError& error) {
+        return orvex::RunOutcome{2, error.what(), "give another address or port with --listen"};
+      }
     }
     orvex::LinuxPlatform linux;
     // Whichever way the body is left, the trace's last lines are written after the program has
@@ -93,6 +103,7 @@ int main(int argc, char** argv) {
     }
     orvex::Platform platform = linux.platform();
     orvex::Program program(platform);
+    if (listener) program.listen(std::move(listener));
     try {
       int status = program.run();
       return orvex::RunOutcome{status, program.exitMessage};

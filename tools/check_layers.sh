@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layers of src/ include only themselves and the layers below them:
-#   platform < core < civ < {panel, directory, terminal} < app < main.cpp
+#   platform < core < civ < {panel, directory, terminal, net} < app < main.cpp
 # platform/linux and platform/virtual sit beside each other on top of platform; only main.cpp
 # picks the Linux one. Nothing in src/ includes tools/ or tests/ (the link check, a tool, lives
 # in tools/linkcheck on top of the program's layers). Above core, files, the serial
@@ -16,8 +16,8 @@ allowed() {  # the include prefixes a folder may use
     platform/virtual) echo "platform platform/virtual" ;;
     core) echo "platform core" ;;
     civ) echo "platform core civ" ;;
-    panel | directory | terminal) echo "platform core civ $1" ;;
-    app) echo "platform core civ panel directory terminal app" ;;
+    panel | directory | terminal | net) echo "platform core civ $1" ;;
+    app) echo "platform core civ panel directory terminal net app" ;;
     .) echo "platform platform/linux app" ;;
     *) echo "" ;;
   esac
@@ -52,7 +52,7 @@ while IFS= read -r hit; do
   case ${hit#*:*:} in *devices.*) continue ;; esac
   echo "$hit: a platform call outside the recovering devices"
   status=1
-done < <(grep -n -E "$pattern" $(find ./core ./civ ./panel ./directory ./terminal ./app -name '*.h' -o -name '*.cpp' 2>/dev/null) /dev/null | sed 's/^/.\//; s/^\.\/\.\//.\//')
+done < <(grep -n -E "$pattern" $(find ./core ./civ ./panel ./directory ./terminal ./net ./app -name '*.h' -o -name '*.cpp' 2>/dev/null) /dev/null | sed 's/^/.\//; s/^\.\/\.\//.\//')
 
 [ $status = 0 ] && echo "layers: every include goes down, every device call goes through the recovery"
 exit $status

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/setup_dialog.h"
+#include "app/shared_radio.h"
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
 #include "directory/directory_screen.h"
@@ -11,7 +12,8 @@
 
 namespace orvex {
 
-Program::Program(Platform& platform) : services(platform), civ(services) {
+Program::Program(Platform& platform)
+    : services(platform), civ(services), transceive(services, civ) {
   services.pollPoint.trace().setReader(&traceReader_);
   setCommand('R', [this] { civ.requestStatus(); });
   setCommand('E', [this] { confirmExit(); });
@@ -39,6 +41,13 @@ void Program::setCommand(char key, std::function<void()> command) {
 }
 
 Program::~Program() { services.pollPoint.trace().setReader(nullptr); }
+
+void Program::listen(std::unique_ptr<StreamListener> listener) {
+  RigRadio radio{
+      [this] { return readingOf(services.status); },
+      [this](const RigRequest& request) { return carryOutRigSet(services, civ, request); }};
+  server_ = std::make_unique<RigServer>(services.pollPoint, std::move(listener), radio);
+}
 
 int Program::run() {
   try {
@@ -117,8 +126,12 @@ void Program::mainLoop() {
       key = upperCase(console.inkey());
       drawStatusPanel(console, services.status);
       if (!key.empty()) break;
+      // Between the operator's commands the sets of the radio's other users are carried out,
+      // each as a command of its own.
+      if (server_ && server_->carryOutPendingSets()) break;
       services.pollPoint.wait(nextClockChange(), WaitFor::Key);
     }
+    if (key.empty()) continue;
     std::size_t position = key.size() == 1 ? kCommandKeys.find(key[0]) : std::string_view::npos;
     if (position == std::string_view::npos) continue;
     services.keyBeep();

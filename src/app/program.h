@@ -8,8 +8,11 @@
 
 #include "civ/bus_trace.h"
 #include "civ/civ_link.h"
+#include "civ/transceive.h"
 #include "core/services.h"
 #include "directory/station_directory.h"
+#include "net/rig_server.h"
+#include "platform/network.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -34,8 +37,13 @@ class Program {
   // The command run for a key of kCommandKeys; a key with no command only beeps.
   void setCommand(char key, std::function<void()> command);
 
+  // Share the radio with other programs on a listening socket (Hamlib's rigctld protocol).
+  void listen(std::unique_ptr<StreamListener> listener);
+  RigServer* server() { return server_.get(); }
+
   Services services;
   CivLink civ;
+  TransceiveListener transceive;
   StationDirectory directory;
   std::string exitMessage;  // for standard error when the run ends on a failure
 
@@ -46,6 +54,7 @@ class Program {
 
   std::array<std::function<void()>, kCommandKeys.size()> commands_{};
   CivTraceReader traceReader_;  // the trace reads the channel's bytes as CI-V frames
+  std::unique_ptr<RigServer> server_;
 };
 
 }  // namespace orvex

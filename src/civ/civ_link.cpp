@@ -126,6 +126,7 @@ void CivLink::frequencyReplyHandler() {
   switch (reply.state) {
     case ReplyScan::State::Complete:
       status.frequencyText = decodeFrequency(bytesOf(reply.data));
+      status.reportedHz = frequencyHzOf(bytesOf(reply.data));
       break;
     // A reply cut short is no reply: the panel keeps what it showed.
     case ReplyScan::State::Incomplete: status.frequencyText = previous; break;

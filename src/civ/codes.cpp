@@ -90,6 +90,27 @@ std::string decodeFrequency(std::span<const std::uint8_t> data) {
   return numberText(hertz / 1000.0f) + " KHz";
 }
 
+std::uint32_t frequencyHzOf(std::span<const std::uint8_t> data) {
+  std::uint32_t hz = 0;
+  for (auto it = data.rbegin(); it != data.rend(); ++it) {
+    if ((*it >> 4) > 9) break;
+    hz = hz * 10 + (*it >> 4);
+    if ((*it & 0x0F) > 9) break;
+    hz = hz * 10 + (*it & 0x0F);
+    if (hz > 99999999) return 0;
+  }
+  return hz;
+}
+
+std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz) {
+  std::array<std::uint8_t, 4> data{};
+  for (std::uint8_t& byte : data) {
+    byte = bcdByte(static_cast<int>(hz % 100));
+    hz /= 100;
+  }
+  return data;
+}
+
 std::string_view modeTextOf(std::uint8_t code) {
   return code < modePanelTexts.size() ? modePanelTexts[code] : noneText;
 }

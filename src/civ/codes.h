@@ -53,6 +53,10 @@ std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzT
 // read as 0. The digits are read from the most significant one and end at the first nibble above
 // 9: the frequency is the number the decimal digits ahead of it make.
 std::string decodeFrequency(std::span<const std::uint8_t> data);
+// The hertz the data's digits spell, up to the first byte that is not two BCD digits.
+std::uint32_t frequencyHzOf(std::span<const std::uint8_t> data);
+// The four data bytes of a frequency in hertz (below 100 MHz).
+std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz);
 
 // What the frequency prompts of the panel and the directory accept, in kHz; both limits included.
 inline constexpr double kLowestKHz = 100;

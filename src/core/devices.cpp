@@ -39,6 +39,21 @@ std::string Devices::readWaiting() {
   return recovery_.attempt([&] { return platform_.serial.read(n); });
 }
 
+std::string Devices::overhear() {
+  std::string out;
+  // A few rounds at most: a read stops at a byte with a line fault, the rest comes next round.
+  for (int round = 0; round < 8; ++round) {
+    try {
+      int n = platform_.serial.bytesWaiting();
+      if (n <= 0) break;
+      out += platform_.serial.read(n);
+    } catch (const PlatformError&) {
+      if (!platform_.serial.isOpen()) break;
+    }
+  }
+  return out;
+}
+
 void Devices::setReceiveHandler(int port, std::function<void()> handler) {
   recovery_.attempt([&] { platform_.serial.setReceiveHandler(port, handler); });
 }

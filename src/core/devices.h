@@ -42,9 +42,20 @@ class Devices {
   int bytesWaiting();
   // Every byte waiting now, as one block.
   std::string readWaiting();
+  // The same for a listener that only overhears the line (what the radio announces by itself):
+  // a fault of the line (an overflow, a framing error, the device gone) gives nothing and no
+  // prompt, as it did before anyone listened; the next step of a command meets it if it lasts.
+  std::string overhear();
   void setReceiveHandler(int port, std::function<void()> handler);
   void receiveOn(int port);
   void receiveOff(int port);
+  bool receiveIsOn(int port) const { return platform_.serial.receiveIsOn(port); }
+  // The port channel 1 is open on (0 when closed).
+  int channelPort() const { return platform_.serial.port(); }
+  // What to do with bytes that arrive while no receive handler is attached.
+  void setUnclaimedReader(std::function<bool()> reader) {
+    platform_.serial.setUnclaimedReader(std::move(reader));
+  }
 
  private:
   template <class Step>

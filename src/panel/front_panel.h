@@ -27,6 +27,8 @@ void manualLoad(Services& services, CivLink& civ);
 
 // V: choose VFO A or VFO B.
 void vfoSelect(Services& services, CivLink& civ);
+// What V does once the letter is chosen ('A' or 'B'): the frame, the source, the status.
+void selectVfo(Services& services, CivLink& civ, char letter);
 // #, &: stop and resume reading the radio's frequency and mode back.
 void disableStatusChecking(Services& services);
 void enableStatusChecking(Services& services, CivLink& civ);

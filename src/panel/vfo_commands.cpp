@@ -16,7 +16,13 @@ void vfoSelect(Services& services, CivLink& civ) {
       if (key == std::string(1, kEnter)) return;
     } while (key != "A" && key != "B");
     services.keyBeep();
-    bool a = key == "A";
+    selectVfo(services, civ, key[0]);
+  });
+}
+
+void selectVfo(Services& services, CivLink& civ, char letter) {
+  services.routine([&] {
+    bool a = letter == 'A';
     services.status.sourceText = a ? "VFO 'A '" : "VFO 'B '";
     std::array<std::uint8_t, 1> vfo{static_cast<std::uint8_t>(a ? 0x00 : 0x01)};
     civ.sendFrame(0x07, vfo);

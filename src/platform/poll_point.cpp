@@ -30,6 +30,11 @@ void PollPoint::wait(double deadline, WaitFor what, Events events) {
   if (clock_.now() >= deadline) return;
   trace_.flush(what == WaitFor::Key);
   sleeper_.sleep(sources_, deadline, what == WaitFor::Key);
+  while (!afterSleep_.empty()) {
+    std::vector<std::function<void()>> work = std::move(afterSleep_);
+    afterSleep_.clear();
+    for (auto& w : work) w();
+  }
   if (events == Events::Serve) serveEvents();
 }
 

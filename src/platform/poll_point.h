@@ -63,6 +63,9 @@ class PollPoint {
   // Run `work` at this poll point as soon as the handler now running has returned, before the
   // interrupted step goes on (used for what must not run inside a handler).
   void defer(std::function<void()> work) { deferred_.push_back(std::move(work)); }
+  // Run `work` once the sleep now under way has served every source: for what may not happen
+  // while the sleeper still holds the list of sources (a source letting itself go).
+  void afterSleep(std::function<void()> work) { afterSleep_.push_back(std::move(work)); }
 
   Clock& clock() { return clock_; }
   // The trace of the run, written here before every sleep.
@@ -75,6 +78,7 @@ class PollPoint {
   std::vector<WakeSource*> sources_;
   std::function<bool()> eventServer_;
   std::vector<std::function<void()>> deferred_;
+  std::vector<std::function<void()>> afterSleep_;
 };
 
 }  // namespace orvex

@@ -256,12 +256,14 @@ bool SerialChannel::serveEvents() {
   device_->pump();
   Event& event = events_[port_];
   if (!buffer_.takeArrivalFlag()) return false;
-  if (!event.on || !event.handler) return false;
+  const bool claimed = event.on && event.handler;
+  if (!claimed && !unclaimed_) return false;
   inHandler_ = true;
   struct Release {
     bool& flag;
     ~Release() { flag = false; }
   } release{inHandler_};
+  if (!claimed) return std::function<bool()>(unclaimed_)();
   std::function<void()> handler = event.handler;  // the handler may replace itself
   handler();
   return true;

@@ -116,6 +116,10 @@ class SerialChannel {
 
   // Run the handler of a due receive event, one at a time; true when one ran.
   bool serveEvents();
+  // Called like a handler when bytes arrive on the open port while its event is off or has no
+  // handler; true when it did something. The program listens there for what the radio
+  // announces by itself.
+  void setUnclaimedReader(std::function<bool()> reader) { unclaimed_ = std::move(reader); }
 
  private:
   struct Event {
@@ -132,6 +136,7 @@ class SerialChannel {
   int port_ = 0;
   std::array<Event, 3> events_{};
   bool inHandler_ = false;
+  std::function<bool()> unclaimed_;
 };
 
 }  // namespace orvex

@@ -65,6 +65,38 @@ fresh() {
   line_before=$(line_modes "$work/$name.port")
 }
 
+# ---- clients of the shared radio
+
+# A client of the network server that misbehaves (bad_clients.py MODE) while the operator tunes
+# with F: the key, the frame and the panel are as without it, the client is dealt with (RESULT),
+# and a well-behaved client is served afterwards.
+net_case() {
+  local name=$1 mode=$2 result=$3 port=$((20000 + ($$ + ${#name} * 7919) % 20000))
+  fresh "$name"
+  start_program "$name" "$work/$name" --listen "$port"
+  wait_for "PRESS ANY KEY TO CONTINUE" || { fail "$name: no title screen"; return; }
+  keys x
+  wait_for_at 25 1 " VFO FREQ->" || { fail "$name: no main screen"; return; }
+  python3 "$source_dir/tests/e2e/lib/bad_clients.py" "$port" "$mode" >"$work/$name.client" 2>&1 &
+  local client=$!
+  sleep 0.3
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "$name: F shows no prompt beside the client"
+  type_line 7040
+  wait_state "$name" "vfo A 7040000 " || fail "$name: F 7040 does not reach the radio"
+  wait_for_at 25 1 " VFO FREQ-> 7040 KHz" || fail "$name: the panel does not show 7040 kHz"
+  wait "$client"
+  grep -qx "$result" "$work/$name.client" || fail "$name: the client: $(head -3 "$work/$name.client")"
+  python3 "$source_dir/tests/e2e/lib/bad_clients.py" "$port" read >"$work/$name.after" 2>&1
+  grep -qx "after: 7040000" "$work/$name.after" ||
+    fail "$name: no answer to a fresh client afterwards: $(tail -2 "$work/$name.after")"
+  if pane | grep -qF "ERROR #"; then fail "$name: a network client shows an error"; fi
+  end_run "$work/$name" "$name"
+}
+case_net_random() { net_case net_random random "cut off"; }
+case_net_connects() { net_case net_connects connects "connects done"; }
+case_net_unread() { net_case net_unread unread "cut off"; }
+
 # ---- the line
 
 # A silent radio: the panel shows VFO FREQ-> NONE and MODE-> NONE; F still sets the radio.
@@ -180,7 +212,10 @@ case_unsolicited() {
   fresh unsolicited --unsolicited 0.4
   to_main unsolicited || return
   sleep 1.5
-  expect_at 25 1 " VFO FREQ-> 14250.5 KHz"
+  # The panel follows the announced dial by itself...
+  [[ $(row 25) =~ ^" VFO FREQ-> 1425"[1-9]".5 KHz" ]] ||
+    fail "broadcasts: the panel does not follow the dial: '$(row 25)'"
+  # ...and R reads it as ever.
   keys R
   sleep 0.5
   wait_for_at 25 1 " VFO FREQ-> 1425" || fail "broadcasts: no frequency after R"
@@ -910,6 +945,9 @@ case_dir_huge() {
 
 # The short selection runs in the ordinary test run; the rest with FAULTS_LONG=1.
 run_case silent short
+run_case net_random short
+run_case net_connects short
+run_case net_unread short
 run_case late long
 run_case split long
 run_case noise short

@@ -18,7 +18,8 @@ clock_pattern='^[01][0-9]-[0-3][0-9]-[0-9]{4}  [0-2][0-9]:[0-5][0-9]:[0-5][0-9]$
 # the exit question.
 dir=$work/radio
 make_folder "$dir"
-start_sim "$dir/COM1" --log "$dir/frames.log"
+# A radio with its transceive setting off, so the panel learns of the dial only by asking.
+start_sim "$dir/COM1" --log "$dir/frames.log" --no-transceive
 start_program main "$dir"
 [ -n "$program_pid" ] || fail "no process id"
 

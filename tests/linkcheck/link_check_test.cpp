@@ -9,6 +9,7 @@
 #include "platform/virtual/scripted_keys.h"
 #include "platform/virtual/virtual_clock.h"
 #include "platform/virtual/virtual_sleeper.h"
+#include "support/radio_peer.h"
 
 namespace orvex::linkcheck {
 namespace {
@@ -113,6 +114,17 @@ TEST_F(VirtualLinkCheck, AGarbledEchoIsSaidSo) {
       "bus: no collisions, no other controller",
   };
   EXPECT_EQ(lines, want);
+}
+
+// A radio that announces a turn of its dial while the check listens: said so after its answer.
+TEST_F(VirtualLinkCheck, TransceiveFramesHeardAreReported) {
+  RadioPeer radio;
+  line().setPeer(&radio);
+  radio.dialTurned(14251500, clock_.now() + 0.1, line());
+  EXPECT_EQ(run(), 0);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[2].substr(0, 32), "radio at 28H: 14251.5 KHz USB, r");
+  EXPECT_EQ(lines[3], "transceive: heard from 28H (the panel follows the radio's dial)");
 }
 
 // Bytes with framing errors, as a radio at another rate sends, are noise, not a failure.

@@ -255,6 +255,13 @@ int LinkCheck::run() {
         trimmed(mode.reply ? modeTextOf(static_cast<std::uint8_t>(mode.reply->data[0])) : noneText);
     out_("radio at 28H: " + frequencyText + " " + modeText + ", round trip " +
          std::to_string(roundTrip) + " ms");
+    // Announcements of the dial that came while the check listened: orvex's panel follows them.
+    for (const BusFrame& f : splitFrames(heard_).frames)
+      if (f.from == radioAddress && f.to == kBroadcast &&
+          (f.command == kTransceiveFrequency || f.command == kTransceiveMode)) {
+        out_("transceive: heard from 28H (the panel follows the radio's dial)");
+        break;
+      }
   } else {
     out_("radio at 28H: no answer");
     // Transceive broadcasts carry the radio's own address as their sender.

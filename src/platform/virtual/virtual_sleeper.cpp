@@ -26,7 +26,9 @@ void VirtualSleeper::sleep(std::vector<WakeSource*>& sources, double deadline, b
       continue;
     }
     clock_.advanceTo(wake);
-    for (WakeSource* source : sources) source->service(0);
+    // A source may leave the list while it is served; serve the ones there were.
+    const std::vector<WakeSource*> polled = sources;
+    for (WakeSource* source : polled) source->service(0);
     return;
   }
 }

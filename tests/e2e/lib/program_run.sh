@@ -82,19 +82,21 @@ make_folder() {
 # Extra NAME=VALUE settings for the program's environment (start_program), e.g. a scratch HOME.
 program_env=()
 
-# Start the program in its own session in folder $2, with the words of $program_args if set.
-# The script around it records the exit status, stderr and the terminal modes afterwards
-# (stty.before and stty.after in the folder) from a non-interactive shell that puts nothing back
-# itself, then stays so the pane can be looked at.
-start_program() {
+# Start the program in its own session in folder $2, with the options after the folder and the
+# words of $program_args if set. The script around it records the exit status, stderr and the
+# terminal modes afterwards (stty.before and stty.after in the folder) from a non-interactive shell
+# that puts nothing back itself, then stays so the pane can be looked at.
+start_program() { # NAME FOLDER [program options...]
   case_name=$1
-  local dir=$2
+  local dir=$2 extra="" arg
+  shift 2
+  for arg in "$@"; do extra+=" '$arg'"; done
   rm -f "$dir/orvex.pid"
   cat >"$work/$case_name.sh" <<RUN
 cd "$dir" || exit 99
 ulimit -c 0
 stty -g > stty.before
-sh -c 'echo \$\$ > orvex.pid; exec "\$@"' sh "$program" ${program_args:-} 2>err.txt
+sh -c 'echo \$\$ > orvex.pid; exec "\$@"' sh "$program"$extra ${program_args:-} 2>err.txt
 status=\$?
 stty -g > stty.after
 echo "EXIT:\$status" > status.txt

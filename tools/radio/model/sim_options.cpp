@@ -124,6 +124,10 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       c.radio.replyDelay = toSeconds(value(), arg);
     } else if (arg == "--late") {
       c.radio.lateBy = toSeconds(value(), arg);
+    } else if (arg == "--transceive") {
+      c.radio.transceive = true;
+    } else if (arg == "--no-transceive") {
+      c.radio.transceive = false;
     } else if (arg == "--silent") {
       c.radio.silent = true;
     } else if (arg == "--no-echo") {

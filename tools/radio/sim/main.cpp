@@ -48,6 +48,8 @@ const char kUsage[] =
     "  --no-filter          mode replies without the filter byte\n"
     "  --delay SECONDS      reply delay after a frame's end (default 0.01)\n"
     "  --late SECONDS       extra delay for frequency and mode replies\n"
+    "  --transceive         announce dial turns to everyone (command 00h; the default)\n"
+    "  --no-transceive      keep dial turns to itself\n"
     "  --silent             carry out commands but never answer\n"
     "  --no-echo            do not send the controller's bytes back to it\n"
     "  --split [SECONDS]    pause inside every reply frame (default 0.1)\n"

@@ -1,0 +1,101 @@
+#include "civ/transceive.h"
+
+#include <span>
+
+namespace orvex {
+
+namespace {
+
+constexpr std::uint8_t kBroadcast = 0x00;
+constexpr std::uint8_t kJammer = 0xFC;  // a collision: the frame under way is void
+constexpr std::uint8_t kAnnouncedFrequency = 0x00;
+constexpr std::uint8_t kAnnouncedMode = 0x01;
+// The longest frame worth gathering: preamble, addresses, command, five data bytes, end.
+constexpr std::size_t kLongestFrame = 11;
+
+std::optional<TransceiveReport> reportOf(std::string_view frame) {
+  // frame: FE FE to from command data... FD
+  if (frame.size() < 6) return std::nullopt;
+  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(frame[i]); };
+  if (byte(2) != kBroadcast || byte(3) != radioAddress) return std::nullopt;
+  std::string_view data = frame.substr(5, frame.size() - 6);
+  std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(data.data()),
+                                      data.size()};
+  TransceiveReport report;
+  if (byte(4) == kAnnouncedFrequency) {
+    // Four BCD bytes, or five with a zero hundreds-of-megahertz pair on the radios that send it.
+    if (bytes.size() != 4 && !(bytes.size() == 5 && bytes[4] == 0)) return std::nullopt;
+    for (std::uint8_t b : bytes)
+      if ((b >> 4) > 9 || (b & 0x0F) > 9) return std::nullopt;
+    std::uint32_t hz = frequencyHzOf(bytes.first(4));
+    if (hz == 0) return std::nullopt;
+    report.hz = hz;
+    return report;
+  }
+  if (byte(4) == kAnnouncedMode) {
+    // The mode, and on most radios the filter after it.
+    if (bytes.empty() || bytes.size() > 2) return std::nullopt;
+    report.mode = bytes[0];
+    return report;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<TransceiveReport> TransceiveDecoder::feed(std::string_view bytes) {
+  std::vector<TransceiveReport> reports;
+  for (char c : bytes) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b == framePreamble) {
+      // A preamble inside a frame's body starts a new frame: the one before was cut short.
+      if (frame_.size() > 2) frame_.clear();
+      if (frame_.size() < 2) frame_.push_back(c);
+      continue;
+    }
+    if (frame_.size() < 2) {
+      frame_.clear();  // noise between frames
+      continue;
+    }
+    if (b == kJammer) {
+      frame_.clear();
+      continue;
+    }
+    frame_.push_back(c);
+    if (b == frameEnd) {
+      if (std::optional<TransceiveReport> report = reportOf(frame_)) reports.push_back(*report);
+      frame_.clear();
+    } else if (frame_.size() >= kLongestFrame) {
+      frame_.clear();
+    }
+  }
+  return reports;
+}
+
+TransceiveListener::TransceiveListener(Services& services, CivLink& civ)
+    : services_(services), civ_(civ) {
+  services_.devices.setUnclaimedReader([this] { return readAnnouncements(); });
+}
+
+TransceiveListener::~TransceiveListener() { services_.devices.setUnclaimedReader(nullptr); }
+
+bool TransceiveListener::readAnnouncements() {
+  Devices& devices = services_.devices;
+  // Only the controller port is the radio's, and a status request reads its own replies.
+  if (services_.inStatusRequest() || devices.channelPort() != civ_.controllerEventPort())
+    return false;
+  std::vector<TransceiveReport> reports = decoder_.feed(devices.overhear());
+  // While status checking is off the panel shows only what the operator set.
+  if (reports.empty() || services_.status.statusCheckingDisabled) return false;
+  RadioStatus& status = services_.status;
+  for (const TransceiveReport& report : reports) {
+    if (report.hz) {
+      status.frequencyText = decodeFrequency(frequencyDataOf(*report.hz));
+      status.reportedHz = *report.hz;
+    }
+    if (report.mode) status.modeText = std::string(modeTextOf(*report.mode));
+  }
+  return true;
+}
+
+}  // namespace orvex

@@ -1,0 +1,48 @@
+#pragma once
+// What the radio announces by itself: with its transceive setting on, every turn of the dial and
+// every change of mode goes out to everyone (address 00h) as command 00h (the frequency) or 01h
+// (the mode). The decoder takes bytes as they come and gives the complete announcements of our
+// radio; everything else on the bus (replies, other stations' frames, fragments) is passed over.
+// The listener applies them to the panel whenever no reply handler has the line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "civ/civ_link.h"
+#include "core/services.h"
+
+namespace orvex {
+
+struct TransceiveReport {
+  std::optional<std::uint32_t> hz;   // command 00h: the new frequency
+  std::optional<std::uint8_t> mode;  // command 01h: the new mode code
+};
+
+class TransceiveDecoder {
+ public:
+  // The announcements completed by `bytes`; a frame cut short stays until its end comes.
+  std::vector<TransceiveReport> feed(std::string_view bytes);
+
+ private:
+  std::string frame_;  // from the first preamble byte on
+};
+
+class TransceiveListener {
+ public:
+  TransceiveListener(Services& services, CivLink& civ);
+  ~TransceiveListener();
+  TransceiveListener(const TransceiveListener&) = delete;
+  TransceiveListener& operator=(const TransceiveListener&) = delete;
+
+ private:
+  bool readAnnouncements();
+
+  Services& services_;
+  CivLink& civ_;
+  TransceiveDecoder decoder_;
+};
+
+}  // namespace orvex

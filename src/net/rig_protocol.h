@@ -1,0 +1,85 @@
+#pragma once
+// The command lines of Hamlib's rigctld network protocol, as far as this radio can answer them:
+// one line in, a request out (a pure parse), and the reply text for a request once it has been
+// answered. The server around it does the sockets and the radio.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "civ/codes.h"
+
+namespace orvex {
+
+// Hamlib's error codes, sent as "RPRT -n".
+namespace rigerr {
+inline constexpr int Ok = 0;
+inline constexpr int InvalidArgument = 1;  // a malformed line or a value out of range
+inline constexpr int NotImplemented = 4;   // an unknown command
+inline constexpr int NotAvailable = 11;    // a feature this radio's link does not have
+inline constexpr int BusBusy = 14;         // the operator held the radio longer than a client waits
+}  // namespace rigerr
+
+// The longest command line a client may send, its line end not counted.
+inline constexpr std::size_t kLongestRigLine = 1024;
+
+enum class RigAction {
+  None,  // a blank line: no reply
+  Quit,
+  CheckVfo,
+  DumpState,
+  GetFrequency,
+  SetFrequency,
+  GetMode,
+  SetMode,
+  GetVfo,
+  SetVfo,
+  GetSplit,
+  SetSplit,
+  GetPtt,
+  SetPtt,
+  GetMemory,
+  SetMemory,
+  GetPowerStatus,
+  GetLockMode,  // Hamlib's client asks before each mode set
+  Refused,      // answered with `error` alone
+};
+
+enum class RigVfo { A, B, Memory };
+
+struct RigRequest {
+  RigAction action = RigAction::None;
+  // The reply form: plain, or extended ('+' gives '\n' between items, ';' and others themselves).
+  bool extended = false;
+  char separator = '\n';
+  std::string longName;           // "set_freq", for the extended reply's first line
+  std::string arguments;          // as given, blank-separated, for that line
+  int error = 0;                  // for Refused: the code, positive
+  std::uint32_t hz = 0;           // SetFrequency
+  ModeCode mode = ModeCode::Usb;  // SetMode
+  RigVfo vfo = RigVfo::A;         // SetVfo
+  int channel = 0;                // SetMemory: 1 to 26
+  bool changesRadio() const;      // a set that goes to the radio (not a no-op)
+};
+
+// What the reads answer, taken from the panel's record.
+struct RigReading {
+  std::uint32_t hz = 0;  // 0 when the radio has not reported
+  std::optional<ModeCode> mode;
+  RigVfo vfo = RigVfo::A;
+  int memory = 0;  // 0: none selected
+};
+
+// One line without its line end (a CR before it is allowed).
+RigRequest parseRigCommand(std::string_view line);
+
+// The reply to a request: for a read the values of `reading`, for a set the result `error`
+// (0 done, or a positive code). Nothing for a blank line or q.
+std::string rigReply(const RigRequest& request, const RigReading& reading, int error = 0);
+
+// The Hamlib name of a mode ("USB") and the passband reported with it.
+std::string_view rigModeName(ModeCode mode);
+int rigPassband(ModeCode mode);
+
+}  // namespace orvex

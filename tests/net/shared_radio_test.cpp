@@ -1,0 +1,264 @@
+// The radio shared with network clients, run whole on virtual time: reads from the panel with
+// nothing on the bus, sets carried out by the main loop between the operator's commands, the
+// panel following the radio's dial, and the clients that are cut off.
+
+#include "app/shared_radio.h"
+
+#include <gtest/gtest.h>
+
+#include "panel/panel_fixture.h"
+#include "platform/virtual/memory_network.h"
+
+namespace orvex::testing {
+namespace {
+
+struct Shared : Panel {
+  Shared() : net(s.clock) { s.program.listen(net.listen("127.0.0.1", 4532)); }
+
+  // A client connected at `at` that sends `lines` then; what it was answered once all is quiet.
+  std::string ask(const std::string& lines, double at) {
+    MemoryClient c = net.connect(at);
+    c.send(lines, at);
+    s.run();
+    return c.take();
+  }
+  RigServer& server() { return *s.program.server(); }
+
+  MemoryNetwork net;
+};
+
+struct SharedRadio : ::testing::Test, Shared {};
+
+TEST_F(SharedRadio, ReadsComeFromThePanelWithNotAByteOnTheBus) {
+  EXPECT_EQ(ask("f\nm\nv\ne\n", start), "14250500\nUSB\n2400\nVFOA\n0\n");
+  EXPECT_TRUE(frames().empty()) << describe(frames());
+}
+
+TEST_F(SharedRadio, AFrequencyReadIsTheRadiosReportToTheHertz) {
+  radio.model.vfo(radio::Vfo::A).hz = 14074055;
+  press("R");
+  EXPECT_EQ(s.text(25, 1, 24), " VFO FREQ-> 14074.05 KHz");
+  EXPECT_EQ(ask("f\n", start + 1), "14074055\n");
+}
+
+TEST(SharedRadioReading, TheExactHertzStandOnlyWhileThePanelShowsThatReport) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::uint32_t reported;
+    std::uint32_t hz;
+  } cases[] = {
+      {"the report shown", " 14074.05 KHz", 14074055, 14074055},
+      {"typed with checking off", " 7040.5 KHz", 14074055, 7040500},
+      {"no frequency", " NONE", 14074055, 0},
+      {"hidden", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    RadioStatus status;
+    status.frequencyText = c.text;
+    status.reportedHz = c.reported;
+    EXPECT_EQ(readingOf(status).hz, c.hz) << c.what;
+  }
+  RadioStatus status;
+  status.modeText = "RTTY";
+  status.sourceText = "MEMORY ";
+  status.selectedMemory = 7;
+  RigReading r = readingOf(status);
+  EXPECT_EQ(r.mode, ModeCode::Rtty);
+  EXPECT_EQ(r.vfo, RigVfo::Memory);
+  EXPECT_EQ(r.memory, 7);
+  EXPECT_FALSE(readingOf(RadioStatus{}).mode);
+}
+
+TEST_F(SharedRadio, ASetGoesThroughThePanelsRoutinesAndIsAnsweredWhenDone) {
+  const struct {
+    const char* line;
+    std::vector<Expected> frames;
+    const char* panel;  // row 25 from column 1
+  } cases[] = {
+      {"F 7040055\n",
+       {{"FE FE 28 02 05 55 00 04 07 FD"}, {kReadFrequency}, {kReadMode}},
+       " VFO FREQ-> 7040.055 KHz"},
+      {"M PKTLSB 0\n", {{"FE FE 28 02 06 00 FD"}, {kReadFrequency}, {kReadMode}}, nullptr},
+      {"V VFOB\n", {{"FE FE 28 02 07 01 FD"}, {kReadFrequency}, {kReadMode}}, nullptr},
+      {"E 4\n",
+       {{"FE FE 28 02 08 04 FD"}, {"FE FE 28 02 08 FD"}, {kReadFrequency}, {kReadMode}},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    Shared t;
+    MemoryClient client = t.net.connect(t.start);
+    client.send(c.line, t.start);
+    t.s.run();
+    t.expectFrames(c.frames, c.line);
+    EXPECT_EQ(client.take(), "RPRT 0\n") << c.line;
+    EXPECT_TRUE(t.windowClear()) << c.line;
+    if (c.panel) {
+      EXPECT_EQ(t.s.text(25, 1, 24), c.panel) << c.line;
+    }
+  }
+  Shared t;
+  const std::uint8_t modeOfB = t.radio.model.vfo(radio::Vfo::B).mode;
+  t.ask("M PKTLSB 0\nV VFOB\n", t.start);
+  EXPECT_EQ(t.radio.model.vfo(radio::Vfo::B).mode, modeOfB) << "VFO B untouched by the mode set";
+  EXPECT_EQ(t.radio.model.vfo(radio::Vfo::A).mode, 0);
+  EXPECT_EQ(t.s.text(25, 26, 18), " SOURCE-> VFO 'B '");
+}
+
+TEST_F(SharedRadio, TheAnswerComesOnlyOnceTheRadioHasBeenReadBack) {
+  MemoryClient client = net.connect(start);
+  client.send("F 7040000\nf\n", start);
+  s.run();
+  // The read after the set sees the set's result, not the panel before it.
+  EXPECT_EQ(client.take(), "RPRT 0\n7040000\n");
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, 7040000u);
+}
+
+TEST_F(SharedRadio, ASetWhileTheOperatorIsInACommandWaitsOrIsRefusedAsBusy) {
+  // The operator opens the frequency prompt and answers it after `answerAfter` seconds; the set
+  // comes 0.1 s after the prompt.
+  const struct {
+    double answerAfter;
+    const char* reply;
+    bool setRuns;
+  } cases[] = {
+      {0.2, "RPRT 0\n", true},  // back in the main loop within the client's patience
+      {2.0, "RPRT -14\n", false},
+  };
+  for (const auto& c : cases) {
+    Shared t;
+    t.press("F");
+    MemoryClient client = t.net.connect(t.start + 0.1);
+    client.send("F 7040000\n", t.start + 0.1);
+    t.pressLater("\r", c.answerAfter);
+    EXPECT_EQ(client.take(), c.reply) << c.answerAfter;
+    EXPECT_EQ(t.radio.model.vfo(radio::Vfo::A).hz, c.setRuns ? 7040000u : 14250500u)
+        << c.answerAfter;
+    if (!c.setRuns) {
+      EXPECT_TRUE(t.frames().empty()) << describe(t.frames());
+    }
+  }
+}
+
+TEST_F(SharedRadio, ABusyRefusalNeverTouchesThePromptOnScreen) {
+  press("F");
+  std::string prompt = s.row(20);
+  MemoryClient client = net.connect(start + 0.1);
+  client.send("F 7040000\nf\n", start + 0.1);
+  s.run();
+  EXPECT_EQ(client.take(), "RPRT -14\n14250500\n");
+  EXPECT_EQ(s.row(20), prompt);
+  EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(SharedRadio, ThePanelFollowsTheDialWithNotAByteSent) {
+  radio.dialTurned(14251500, start, s.com1());
+  s.run();
+  EXPECT_EQ(s.text(25, 1, 24), " VFO FREQ-> 14251.5 KHz ");
+  EXPECT_TRUE(frames().empty()) << describe(frames());
+  EXPECT_EQ(ask("f\n", start + 1), "14251500\n");
+}
+
+TEST_F(SharedRadio, WithStatusCheckingOffTheDialIsNotShown) {
+  press("#");
+  radio.dialTurned(14251500, start + 0.5, s.com1());
+  s.run();
+  EXPECT_EQ(status().frequencyText, "");
+  EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(SharedRadio, NoMoreThanEightClientsAreServed) {
+  std::vector<MemoryClient> clients;
+  for (int i = 0; i < 9; ++i) clients.push_back(net.connect(start));
+  for (MemoryClient& c : clients) c.send("f\n", start + 0.5);
+  s.run();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(clients[i].take(), "14250500\n") << i;
+  EXPECT_TRUE(clients[8].closedByProgram());
+  EXPECT_EQ(clients[8].take(), "");
+  // A place freed is taken by the next to come.
+  clients[0].closeAt(start + 1);
+  EXPECT_EQ(ask("f\n", start + 2), "14250500\n");
+}
+
+TEST_F(SharedRadio, ClientsThatSendTooMuchOrStopReadingAreCutOff) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool reads;
+  } cases[] = {
+      {"a line longer than 1024 bytes", std::string(1100, 'f'), true},
+      {"a long line ended at last", std::string(1100, ' ') + "f\n", true},
+      {"a flood of reads",
+       [] {
+         std::string s;
+         for (int i = 0; i < 600; ++i) s += "f\n";
+         return s;
+       }(),
+       true},
+      {"replies never read",
+       [] {
+         std::string s;
+         for (int i = 0; i < 450; ++i) s += "\\dump_state\n";
+         return s;
+       }(),
+       false},
+  };
+  for (const auto& c : cases) {
+    Shared t;
+    MemoryClient client = t.net.connect(t.start);
+    if (!c.reads) client.stopReading();
+    client.send(c.bytes, t.start);
+    t.s.run();
+    EXPECT_TRUE(client.closedByProgram()) << c.what;
+    EXPECT_EQ(t.server().clients(), 0u) << c.what;
+    // The others are served as before.
+    EXPECT_EQ(t.ask("f\n", t.start + 1), "14250500\n") << c.what;
+  }
+}
+
+TEST_F(SharedRadio, ASetSentJustBeforeTheClientEndsIsStillCarriedOut) {
+  // As rigctld does: what arrived is done, whether or not anyone is left to hear the answer.
+  press("F");
+  MemoryClient client = net.connect(start + 0.1);
+  client.send("F 7040000\n", start + 0.1);
+  client.closeAt(start + 0.15);
+  pressLater("\r", 0.2);
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, 7040000u);
+  EXPECT_EQ(server().clients(), 0u);
+  EXPECT_EQ(ask("f\n", start + 2), "7040000\n") << "the others served as before";
+}
+
+TEST_F(SharedRadio, TheTraceNamesEachClientItsCommandsAndItsEnd) {
+  s.pollPoint.trace().start(s.traceLines);
+  MemoryClient first = net.connect(start);
+  first.send("f\n\\get_freq\n", start);
+  first.send(std::string(1100, 'f'), start + 0.5);
+  MemoryClient second = net.connect(start + 1);
+  second.send("q\n", start + 1);
+  s.run();
+  // The lines after the times: what, and the rest.
+  std::vector<std::string> notes;
+  for (const std::string& line : s.traceLines.lines())
+    if (line.find("  client ") != std::string::npos)
+      notes.push_back(line.substr(line.find("client")));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "client      client 1 connected",
+                       "client      client 1: f",
+                       "client      client 1: \\get_freq",
+                       "client      client 1 cut off: a line longer than 1024 bytes",
+                       "client      client 2 connected",
+                       "client      client 2: q",
+                       "client      client 2 closed",
+                   }));
+}
+
+TEST_F(SharedRadio, QuitEndsTheConnection) {
+  MemoryClient client = net.connect(start);
+  client.send("q\nf\n", start);
+  s.run();
+  EXPECT_TRUE(client.closedByProgram());
+  EXPECT_EQ(client.take(), "");
+}
+
+}  // namespace
+}  // namespace orvex::testing
