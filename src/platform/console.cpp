@@ -344,11 +344,10 @@ std::string Console::redoOnRow(int row, int column) {
 std::string Console::readLine(const InputOptions& options, std::string firstKey) {
   ShownCursor cursor(*this);
   LineEditor editor;
-  if (options.oneRow) {
-    // The prompt filled its row: the reply takes the whole row.
-    ReplyField field{row_, column_ > kColumns ? 1 : column_};
-    drawField(field, editor.text(), editor.cursor());
-    for (std::string key = std::move(firstKey);; key.clear()) {
+  // Keys (the first one given, if any) until Enter, each change drawn by `draw`; false when ESC
+  // left the answer.
+  auto edit = [&](std::string key, const auto& draw) {
+    for (;; key.clear()) {
       if (key.empty()) key = inkey();
       if (key.empty()) {
         pollPoint_.wait(kNoDeadline, WaitFor::Key, Events::Hold);
@@ -356,35 +355,29 @@ std::string Console::readLine(const InputOptions& options, std::string firstKey)
       }
       if (options.escapeLeaves && key == std::string(1, kEscape)) {
         inputLeft_ = true;
-        return {};
+        return false;
       }
-      if (editor.key(key) == LineEditor::Result::Done) break;
-      drawField(field, editor.text(), editor.cursor());
+      if (editor.key(key) == LineEditor::Result::Done) return true;
+      draw(editor.cursor());
     }
-    drawField(field, editor.text(), editor.text().size());
-    if (options.lineEnd) lineEnd();
-    return editor.text();
+  };
+  if (options.oneRow) {
+    // The prompt filled its row: the reply takes the whole row.
+    ReplyField field{row_, column_ > kColumns ? 1 : column_};
+    auto draw = [&](std::size_t at) { drawField(field, editor.text(), at); };
+    draw(editor.cursor());
+    if (!edit(std::move(firstKey), draw)) return {};
+    draw(editor.text().size());
+  } else {
+    // The start column is 81 when the prompt filled its row: the reply starts on the next one. A
+    // reply begun outside the window keeps to its own row.
+    const bool inWindow = row_ >= top_ && row_ <= bottom_;
+    ReplyView view{row_, column_, inWindow ? top_ : row_, inWindow ? bottom_ : row_, inWindow};
+    auto draw = [&](std::size_t at) { drawReply(view, editor.text(), at); };
+    if (!edit(std::move(firstKey), draw)) return {};
+    // Enter leaves the cursor after the reply, wherever it was in the line.
+    draw(editor.text().size());
   }
-
-  // The start column is 81 when the prompt filled its row: the reply starts on the next one. A
-  // reply begun outside the window keeps to its own row.
-  const bool inWindow = row_ >= top_ && row_ <= bottom_;
-  ReplyView view{row_, column_, inWindow ? top_ : row_, inWindow ? bottom_ : row_, inWindow};
-  for (;;) {
-    std::string key = inkey();
-    if (key.empty()) {
-      pollPoint_.wait(kNoDeadline, WaitFor::Key, Events::Hold);
-      continue;
-    }
-    if (options.escapeLeaves && key == std::string(1, kEscape)) {
-      inputLeft_ = true;
-      return {};
-    }
-    if (editor.key(key) == LineEditor::Result::Done) break;
-    drawReply(view, editor.text(), editor.cursor());
-  }
-  // Enter leaves the cursor after the reply, wherever it was in the line.
-  drawReply(view, editor.text(), editor.text().size());
   if (options.lineEnd) lineEnd();
   return editor.text();
 }

@@ -30,6 +30,14 @@ PortChoice portOf(const Arguments& arguments) {
   return choosePort(arguments, settings);
 }
 
+// The machine's ports at `baud`, with the device named outright, if any, as port 1.
+std::unique_ptr<TermiosPortTable> termiosTables(Clock& clock, const PortChoice& port, int baud) {
+  TermiosPortConfig config;
+  config.line.baud = baud;
+  config.device1 = port.path;
+  return std::make_unique<TermiosPortTable>(clock, std::move(config));
+}
+
 }  // namespace
 
 int runMonitor(const Arguments& arguments, const Output& out) {
@@ -38,12 +46,7 @@ int runMonitor(const Arguments& arguments, const Output& out) {
   LinuxClock clock;
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
-  auto tables = [&](int baud) {
-    TermiosPortConfig config;
-    config.line.baud = baud;
-    config.device1 = port.path;
-    return std::make_unique<TermiosPortTable>(clock, std::move(config));
-  };
+  auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
   BusMonitor monitor(pollPoint, tables, port, out);
   if (!monitor.open()) return 2;
   try {
@@ -78,12 +81,7 @@ int runLinkCheck(const Arguments& arguments, const Output& out) {
   LinuxClock clock;
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
-  auto tables = [&](int baud) {
-    TermiosPortConfig config;
-    config.line.baud = baud;
-    config.device1 = port.path;
-    return std::make_unique<TermiosPortTable>(clock, std::move(config));
-  };
+  auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
   LinkCheck check(pollPoint, tables, port, out);
   return check.run();
 }
