@@ -16,8 +16,8 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_exit.h"
 #include "platform/linux/station_lock.h"
-#include "platform/linux/trace_file.h"
 #include "platform/linux/tcp_network.h"
+#include "platform/linux/trace_file.h"
 #include "platform/version.h"
 
 // The shipped files' folder as installed: relative to the installation (beside bin/), and where
@@ -118,6 +118,6 @@ int main(int argc, char** argv) {
       return orvex::RunOutcome{1, error.what(), note};
     }
   });
-  if (!traceFailure.empty()) std::cerr << "orvex: " << traceFailure << "\n";
+  if (!traceFailure.empty()) std::cerr << "orvex: " << orvex::escapedControls(traceFailure) << "\n";
   return status;
 }

@@ -17,17 +17,6 @@ std::uint32_t hzOfPanelText(const std::string& text) {
   return static_cast<std::uint32_t>(std::llround(kHz * 1000.0));
 }
 
-// The kHz text of a frequency with every hertz in it: 14074055 -> "14074.055".
-std::string exactKHzText(std::uint32_t hz) {
-  std::string text = std::to_string(hz / 1000);
-  if (std::uint32_t rest = hz % 1000) {
-    std::string decimals = std::to_string(1000 + rest).substr(1);
-    while (decimals.back() == '0') decimals.pop_back();
-    text += "." + decimals;
-  }
-  return text;
-}
-
 }  // namespace
 
 RigReading readingOf(const RadioStatus& status) {

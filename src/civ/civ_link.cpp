@@ -94,16 +94,13 @@ void CivLink::serveHandler(void (CivLink::*handler)()) {
   }
 }
 
-// A byte's time on the line at 1200 baud, 8N1: start, eight data bits, stop.
-constexpr double kByteSeconds = 10.0 / 1200.0;
-
 ReplyScan CivLink::readReply(std::string& block, std::string_view header, std::size_t length) {
   ReplyScan scan = scanReply(block, header, length);
   // Whatever of the reply is still on its way gets the line time of the bytes it lacks, as long
   // as bytes keep coming, and never more than a whole reply's time in all.
-  double budget = static_cast<double>(header.size() + length + 2) * kByteSeconds;
+  double budget = static_cast<double>(header.size() + length + 2) * kLineByteSeconds;
   while (scan.state == ReplyScan::State::Incomplete && budget > 0) {
-    double wait = std::min(budget, static_cast<double>(scan.missing) * kByteSeconds);
+    double wait = std::min(budget, static_cast<double>(scan.missing) * kLineByteSeconds);
     waitSeconds(wait);
     budget -= wait;
     std::string more = services_.devices.readWaiting();

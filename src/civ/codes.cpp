@@ -111,6 +111,16 @@ std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz) {
   return data;
 }
 
+std::string exactKHzText(std::uint64_t hz) {
+  std::string text = std::to_string(hz / 1000);
+  if (std::uint64_t rest = hz % 1000) {
+    std::string decimals = std::to_string(1000 + rest).substr(1);
+    while (decimals.back() == '0') decimals.pop_back();
+    text += "." + decimals;
+  }
+  return text;
+}
+
 std::string_view modeTextOf(std::uint8_t code) {
   return code < modePanelTexts.size() ? modePanelTexts[code] : noneText;
 }

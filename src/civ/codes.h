@@ -57,6 +57,9 @@ std::string decodeFrequency(std::span<const std::uint8_t> data);
 std::uint32_t frequencyHzOf(std::span<const std::uint8_t> data);
 // The four data bytes of a frequency in hertz (below 100 MHz).
 std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz);
+// The kHz text of a frequency with every hertz in it and no trailing zeros: 14074055 ->
+// "14074.055", 7030000 -> "7030". Exact, with no binary rounding.
+std::string exactKHzText(std::uint64_t hz);
 
 // What the frequency prompts of the panel and the directory accept, in kHz; both limits included.
 inline constexpr double kLowestKHz = 100;

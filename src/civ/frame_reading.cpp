@@ -157,6 +157,12 @@ void FrameSplitter::add(std::uint8_t byte, std::vector<BusPiece>& out) {
       } else if (state_ == State::Jam) {
         close(out);
       }
+      if (pending_.size() >= maxStrayPiece) {
+        // A long stray run goes on in pieces of the same kind.
+        State kind = state_;
+        close(out);
+        state_ = kind;
+      }
       pending_.push_back(c);
       return;
     case State::OnePreamble:
@@ -244,13 +250,7 @@ std::optional<std::string> kHzOfBcd(std::string_view data) {
     if (!bcd(b)) return std::nullopt;
     hz = hz * 100 + (b >> 4) * 10 + (b & 15);
   }
-  std::string text = std::to_string(hz / 1000);
-  if (std::uint64_t rest = hz % 1000) {
-    std::string fraction = std::to_string(1000 + rest).substr(1);
-    while (fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
-  }
-  return text;
+  return exactKHzText(hz);
 }
 
 // "from another address 04h: " for a sender that is neither the program nor the radio.

@@ -20,6 +20,9 @@ inline constexpr std::uint8_t busJammer = 0xFC;
 inline constexpr std::uint8_t busEveryone = 0x00;
 // A frame longer than this between its preamble and its end is taken for noise.
 inline constexpr std::size_t maxFrameBody = 32;
+// The most bytes outside any frame (noise, a run of jam codes) gathered into one piece; a longer
+// run is handed on in pieces of this size, so a line that never calms down costs no memory.
+inline constexpr std::size_t maxStrayPiece = 256;
 
 // The receiver, the sender and the command byte with its data.
 struct CivFrame {

@@ -6,23 +6,16 @@ namespace orvex {
 
 namespace {
 
-constexpr std::uint8_t kBroadcast = 0x00;
-constexpr std::uint8_t kJammer = 0xFC;  // a collision: the frame under way is void
 constexpr std::uint8_t kAnnouncedFrequency = 0x00;
 constexpr std::uint8_t kAnnouncedMode = 0x01;
-// The longest frame worth gathering: preamble, addresses, command, five data bytes, end.
-constexpr std::size_t kLongestFrame = 11;
 
-std::optional<TransceiveReport> reportOf(std::string_view frame) {
-  // frame: FE FE to from command data... FD
-  if (frame.size() < 6) return std::nullopt;
-  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(frame[i]); };
-  if (byte(2) != kBroadcast || byte(3) != radioAddress) return std::nullopt;
-  std::string_view data = frame.substr(5, frame.size() - 6);
+std::optional<TransceiveReport> reportOf(const CivFrame& frame) {
+  if (frame.to != busEveryone || frame.from != radioAddress) return std::nullopt;
+  std::string_view data = frame.data();
   std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(data.data()),
                                       data.size()};
   TransceiveReport report;
-  if (byte(4) == kAnnouncedFrequency) {
+  if (frame.command() == kAnnouncedFrequency) {
     // Four BCD bytes, or five with a zero hundreds-of-megahertz pair on the radios that send it.
     if (bytes.size() != 4 && !(bytes.size() == 5 && bytes[4] == 0)) return std::nullopt;
     for (std::uint8_t b : bytes)
@@ -32,7 +25,7 @@ std::optional<TransceiveReport> reportOf(std::string_view frame) {
     report.hz = hz;
     return report;
   }
-  if (byte(4) == kAnnouncedMode) {
+  if (frame.command() == kAnnouncedMode) {
     // The mode, and on most radios the filter after it.
     if (bytes.empty() || bytes.size() > 2) return std::nullopt;
     report.mode = bytes[0];
@@ -44,31 +37,12 @@ std::optional<TransceiveReport> reportOf(std::string_view frame) {
 }  // namespace
 
 std::vector<TransceiveReport> TransceiveDecoder::feed(std::string_view bytes) {
+  // Fragments and frames spoilt by jam codes are passed over; only whole frames can be ours.
   std::vector<TransceiveReport> reports;
-  for (char c : bytes) {
-    auto b = static_cast<std::uint8_t>(c);
-    if (b == framePreamble) {
-      // A preamble inside a frame's body starts a new frame: the one before was cut short.
-      if (frame_.size() > 2) frame_.clear();
-      if (frame_.size() < 2) frame_.push_back(c);
-      continue;
-    }
-    if (frame_.size() < 2) {
-      frame_.clear();  // noise between frames
-      continue;
-    }
-    if (b == kJammer) {
-      frame_.clear();
-      continue;
-    }
-    frame_.push_back(c);
-    if (b == frameEnd) {
-      if (std::optional<TransceiveReport> report = reportOf(frame_)) reports.push_back(*report);
-      frame_.clear();
-    } else if (frame_.size() >= kLongestFrame) {
-      frame_.clear();
-    }
-  }
+  for (const BusPiece& piece : splitter_.feed(bytes))
+    if (piece.kind == PieceKind::Frame)
+      if (std::optional<TransceiveReport> report = reportOf(piece.frame))
+        reports.push_back(*report);
   return reports;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "civ/civ_link.h"
+#include "civ/frame_reading.h"
 #include "core/services.h"
 
 namespace orvex {
@@ -27,7 +28,7 @@ class TransceiveDecoder {
   std::vector<TransceiveReport> feed(std::string_view bytes);
 
  private:
-  std::string frame_;  // from the first preamble byte on
+  FrameSplitter splitter_;
 };
 
 class TransceiveListener {

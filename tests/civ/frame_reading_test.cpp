@@ -86,6 +86,23 @@ TEST(SplitBus, EveryByteLandsInOnePieceAndCutFramesAreFragments) {
   }
 }
 
+TEST(FrameSplitter, NoiseOrJamCodesWithoutEndAreHandedOnInBoundedPieces) {
+  // A line that never brings a preamble (a wrong rate, a jammed bus) must not be gathered for
+  // ever: the splitter lives as long as the program does.
+  for (char noise : {'\x11', '\xFC'}) {
+    FrameSplitter splitter;
+    std::size_t handedOn = 0;
+    for (int i = 0; i < 100; ++i)
+      for (const BusPiece& p : splitter.feed(std::string(100, noise))) {
+        EXPECT_LE(p.bytes.size(), maxStrayPiece);
+        handedOn += p.bytes.size();
+      }
+    EXPECT_GE(handedOn, 10000 - maxStrayPiece) << int(noise);
+    std::optional<BusPiece> tail = splitter.finish();
+    EXPECT_EQ(handedOn + (tail ? tail->bytes.size() : 0), 10000u) << int(noise);
+  }
+}
+
 TEST(FrameSplitter, FramesSpanChunksAndTheOpenTailIsAFragmentAtTheEnd) {
   FrameSplitter splitter;
   EXPECT_TRUE(splitter.feed(bytes("FE FE 02")).empty());

@@ -5,14 +5,17 @@
 #include <cctype>
 #include <map>
 
+#include "civ/codes.h"
 #include "platform/linux/cp437.h"
 
 namespace orvex::dirtool {
 
 namespace {
 
-constexpr long long kLowestHertz = 100'000;
-constexpr long long kHighestHertz = 29'999'990;
+// The program's frequency range, in whole hertz.
+constexpr long long kLowestHertz = static_cast<long long>(kLowestKHz * 1000 + 0.5);
+constexpr long long kHighestHertz = static_cast<long long>(kHighestKHz * 1000 + 0.5);
+static_assert(kLowestHertz == 100'000 && kHighestHertz == 29'999'990);
 // More digits than any frequency of a channel list: beyond this a text is refused, not overflowed.
 constexpr std::size_t kMostWholeDigits = 12;
 
@@ -257,10 +260,9 @@ std::optional<long long> hertzFromKilohertz(std::string_view text) {
 }
 
 std::string kilohertzText(long long hertz) {
-  std::string text = std::to_string(hertz / 1000);
-  std::string fraction = std::to_string(1000 + hertz % 1000).substr(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  return fraction.empty() ? text : text + "." + fraction;
+  // A row's frequency may be negative; the rest is the program's own kHz text.
+  if (hertz < 0) return "-" + exactKHzText(0ULL - static_cast<unsigned long long>(hertz));
+  return exactKHzText(static_cast<unsigned long long>(hertz));
 }
 
 std::string megahertzText(long long hertz) {
@@ -288,7 +290,7 @@ std::optional<ModeMatch> directoryMode(std::string_view listMode) {
       {"PKTFM", "FM"},
   };
   std::string mode = upper(trimmed(listMode));
-  for (std::string_view name : {"LSB", "USB", "AM", "CW", "RTTY", "FM"})
+  for (std::string_view name : modeNames)
     if (mode == name) return ModeMatch{name, false};
   if (auto near = nearModes.find(mode); near != nearModes.end())
     return ModeMatch{near->second, true};
