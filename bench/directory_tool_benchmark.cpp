@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "directory/directory_tool.h"
-#include "directory/path_files.h"
+#include "directory_tool/directory_tool.h"
+#include "directory_tool/path_files.h"
 #include "platform/linux/disk_files.h"
 #include "platform/linux/station_lock.h"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layers of src/ include only themselves and the layers below them:
-#   platform < core < civ < {panel, directory, terminal, net} < app < main.cpp
+#   platform < civ < core < link < {panel, directory, terminal, net} < app < main.cpp
+# civ is the pure CI-V codec; link is the stateful link to the radio, on the shared services.
 # platform/linux and platform/virtual sit beside each other on top of platform; only main.cpp
 # picks the Linux one. Nothing in src/ includes tools/ or tests/ (the link check, a tool, lives
 # in tools/linkcheck on top of the program's layers). Above core, files, the serial
@@ -14,10 +15,11 @@ allowed() {  # the include prefixes a folder may use
     platform) echo "platform" ;;
     platform/linux) echo "platform platform/linux" ;;
     platform/virtual) echo "platform platform/virtual" ;;
-    core) echo "platform core" ;;
-    civ) echo "platform core civ" ;;
-    panel | directory | terminal | net) echo "platform core civ $1" ;;
-    app) echo "platform core civ panel directory terminal net app" ;;
+    civ) echo "platform civ" ;;
+    core) echo "platform civ core" ;;
+    link) echo "platform civ core link" ;;
+    panel | directory | terminal | net) echo "platform civ core link $1" ;;
+    app) echo "platform civ core link panel directory terminal net app" ;;
     .) echo "platform platform/linux app" ;;
     *) echo "" ;;
   esac
@@ -52,7 +54,7 @@ while IFS= read -r hit; do
   case ${hit#*:*:} in *devices.*) continue ;; esac
   echo "$hit: a platform call outside the recovering devices"
   status=1
-done < <(grep -n -E "$pattern" $(find ./core ./civ ./panel ./directory ./terminal ./net ./app -name '*.h' -o -name '*.cpp' 2>/dev/null) /dev/null | sed 's/^/.\//; s/^\.\/\.\//.\//')
+done < <(grep -n -E "$pattern" $(find ./core ./civ ./link ./panel ./directory ./terminal ./net ./app -name '*.h' -o -name '*.cpp' 2>/dev/null) /dev/null | sed 's/^/.\//; s/^\.\/\.\//.\//')
 
 [ $status = 0 ] && echo "layers: every include goes down, every device call goes through the recovery"
 exit $status

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "civ/bus_trace.h"
-#include "civ/civ_link.h"
-#include "civ/transceive.h"
+#include "link/civ_link.h"
+#include "link/transceive_listener.h"
 #include "core/services.h"
 #include "directory/station_directory.h"
 #include "net/rig_server.h"

@@ -2,7 +2,7 @@
 // The network server's view of the radio: its reads are the panel's record, its sets the
 // routines the panel's own commands go through.
 
-#include "civ/civ_link.h"
+#include "link/civ_link.h"
 #include "core/services.h"
 #include "net/rig_protocol.h"
 

@@ -3,7 +3,6 @@
 // every change of mode goes out to everyone (address 00h) as command 00h (the frequency) or 01h
 // (the mode). The decoder takes bytes as they come and gives the complete announcements of our
 // radio; everything else on the bus (replies, other stations' frames, fragments) is passed over.
-// The listener applies them to the panel whenever no reply handler has the line.
 
 #include <cstdint>
 #include <optional>
@@ -11,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "civ/civ_link.h"
+#include "civ/codes.h"
 #include "civ/frame_reading.h"
-#include "core/services.h"
 
 namespace orvex {
 
@@ -29,21 +27,6 @@ class TransceiveDecoder {
 
  private:
   FrameSplitter splitter_;
-};
-
-class TransceiveListener {
- public:
-  TransceiveListener(Services& services, CivLink& civ);
-  ~TransceiveListener();
-  TransceiveListener(const TransceiveListener&) = delete;
-  TransceiveListener& operator=(const TransceiveListener&) = delete;
-
- private:
-  bool readAnnouncements();
-
-  Services& services_;
-  CivLink& civ_;
-  TransceiveDecoder decoder_;
 };
 
 }  // namespace orvex

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "civ/civ_link.h"
+#include "link/civ_link.h"
 #include "core/services.h"
 #include "directory/station_directory.h"
 

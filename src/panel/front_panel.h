@@ -3,7 +3,7 @@
 // channels, the VFO choice and the switch for status checking. Each runs in the main screen's
 // window and returns to the main loop.
 
-#include "civ/civ_link.h"
+#include "link/civ_link.h"
 #include "core/services.h"
 
 namespace orvex {

@@ -2,7 +2,7 @@
 // The B command: the PC as a dumb terminal on the terminal port until ESC, then the serial channel
 // handed back to the radio.
 
-#include "civ/civ_link.h"
+#include "link/civ_link.h"
 #include "core/services.h"
 
 namespace orvex {

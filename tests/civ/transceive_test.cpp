@@ -1,6 +1,6 @@
 // The radio's own announcements: decoded as they come, whatever else shares the bus.
 
-#include "civ/transceive.h"
+#include "link/transceive_listener.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "directory/directory_edits.h"
+#include "directory_tool/directory_edits.h"
 
 #include <gtest/gtest.h>
 

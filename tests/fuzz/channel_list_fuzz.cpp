@@ -7,8 +7,8 @@
 #include <string>
 
 #include "civ/codes.h"
-#include "directory/channel_rows.h"
-#include "directory/directory_edits.h"
+#include "directory_tool/channel_rows.h"
+#include "directory_tool/directory_edits.h"
 #include "fuzz_check.h"
 
 namespace {

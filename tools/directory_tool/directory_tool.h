@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "directory/directory_edits.h"
+#include "directory_tool/directory_edits.h"
 #include "platform/files.h"
 
 namespace orvex::dirtool {

@@ -1,4 +1,4 @@
-#include "directory/directory_tool.h"
+#include "directory_tool/directory_tool.h"
 
 #include <charconv>
 #include <filesystem>

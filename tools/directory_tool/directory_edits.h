@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "directory/channel_rows.h"
+#include "directory_tool/channel_rows.h"
 #include "directory/station_directory.h"
 
 namespace orvex::dirtool {

@@ -1,4 +1,4 @@
-#include "civ/civ_link.h"
+#include "link/civ_link.h"
 
 #include <algorithm>
 #include <array>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "directory/directory_tool.h"
-#include "directory/path_files.h"
-#include "directory/usage.h"
+#include "directory_tool/directory_tool.h"
+#include "directory_tool/path_files.h"
+#include "directory_tool/usage.h"
 #include "platform/escaped_text.h"
 #include "platform/linux/process_exit.h"
 #include "platform/linux/station_lock.h"

@@ -1,4 +1,4 @@
-#include "directory/channel_rows.h"
+#include "directory_tool/channel_rows.h"
 
 #include <algorithm>
 #include <array>

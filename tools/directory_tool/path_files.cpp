@@ -1,4 +1,4 @@
-#include "directory/path_files.h"
+#include "directory_tool/path_files.h"
 
 #include "platform/error.h"
 #include "platform/linux/disk_files.h"

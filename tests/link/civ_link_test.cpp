@@ -1,6 +1,6 @@
 // The status request, its two reply handlers and the setters, on the in-memory line.
 
-#include "civ/civ_link.h"
+#include "link/civ_link.h"
 
 #include <gtest/gtest.h>
 

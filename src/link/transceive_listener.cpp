@@ -1,0 +1,31 @@
+#include "link/transceive_listener.h"
+
+namespace orvex {
+
+TransceiveListener::TransceiveListener(Services& services, CivLink& civ)
+    : services_(services), civ_(civ) {
+  services_.devices.setUnclaimedReader([this] { return readAnnouncements(); });
+}
+
+TransceiveListener::~TransceiveListener() { services_.devices.setUnclaimedReader(nullptr); }
+
+bool TransceiveListener::readAnnouncements() {
+  Devices& devices = services_.devices;
+  // Only the controller port is the radio's, and a status request reads its own replies.
+  if (services_.inStatusRequest() || devices.channelPort() != civ_.controllerEventPort())
+    return false;
+  std::vector<TransceiveReport> reports = decoder_.feed(devices.overhear());
+  // While status checking is off the panel shows only what the operator set.
+  if (reports.empty() || services_.status.statusCheckingDisabled) return false;
+  RadioStatus& status = services_.status;
+  for (const TransceiveReport& report : reports) {
+    if (report.hz) {
+      status.frequencyText = decodeFrequency(frequencyDataOf(*report.hz));
+      status.reportedHz = *report.hz;
+    }
+    if (report.mode) status.modeText = std::string(modeTextOf(*report.mode));
+  }
+  return true;
+}
+
+}  // namespace orvex
