@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "civ/bus_trace.h"
-#include "link/civ_link.h"
-#include "link/transceive_listener.h"
 #include "core/services.h"
 #include "directory/station_directory.h"
+#include "link/civ_link.h"
+#include "link/transceive_listener.h"
 #include "net/rig_server.h"
 #include "platform/network.h"
 #include "platform/platform.h"

@@ -2,8 +2,8 @@
 // The network server's view of the radio: its reads are the panel's record, its sets the
 // routines the panel's own commands go through.
 
-#include "link/civ_link.h"
 #include "core/services.h"
+#include "link/civ_link.h"
 #include "net/rig_protocol.h"
 
 namespace orvex {

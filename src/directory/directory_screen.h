@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "link/civ_link.h"
 #include "core/services.h"
 #include "directory/station_directory.h"
+#include "link/civ_link.h"
 
 namespace orvex {
 

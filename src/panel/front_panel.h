@@ -3,8 +3,8 @@
 // channels, the VFO choice and the switch for status checking. Each runs in the main screen's
 // window and returns to the main loop.
 
-#include "link/civ_link.h"
 #include "core/services.h"
+#include "link/civ_link.h"
 
 namespace orvex {
 

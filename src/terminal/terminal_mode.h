@@ -2,8 +2,8 @@
 // The B command: the PC as a dumb terminal on the terminal port until ESC, then the serial channel
 // handed back to the radio.
 
-#include "link/civ_link.h"
 #include "core/services.h"
+#include "link/civ_link.h"
 
 namespace orvex {
 

@@ -1,9 +1,8 @@
 // The radio's own announcements: decoded as they come, whatever else shares the bus.
 
-#include "link/transceive_listener.h"
-
 #include <gtest/gtest.h>
 
+#include "link/transceive_listener.h"
 #include "panel/panel_fixture.h"
 
 namespace orvex {

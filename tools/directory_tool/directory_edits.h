@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "directory_tool/channel_rows.h"
 #include "directory/station_directory.h"
+#include "directory_tool/channel_rows.h"
 
 namespace orvex::dirtool {
 
