@@ -93,6 +93,7 @@ void Program::restartSteps() {
   console.setFullWindow();
   console.clearWindow();
   services.readSettings();
+  services.readProfile();
   civ.openControllerPort();
   services.recovery.install();
   console.setTextMode();

@@ -71,7 +71,12 @@ void ErrorRecovery::handleRepeatedDeviceError(const PlatformError& error, int fa
   prompt(error, failures, Tone::AlreadySounded);
 }
 
-void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) {
+void ErrorRecovery::handleRefusedFile(const PlatformError& error) {
+  console_.pollPoint().trace().note("error", std::to_string(error.number()) + " " + error.what());
+  prompt(error, 1, Tone::Sound, Notice::Reason);
+}
+
+void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone, Notice notice) {
   // A failure while the operator is being prompted is not handled: it ends the program.
   if (active_) throw ProgramExit{1, error.what()};
   active_ = true;
@@ -83,7 +88,13 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) 
   try {
     console_.clearWindow();
     if (tone == Tone::Sound) errorTone_();
-    if (console_.windowBottom() > console_.windowTop() + 1) {
+    if (notice == Notice::Reason && console_.windowBottom() > console_.windowTop() + 2) {
+      console_.locate(console_.windowBottom() - 1, 1);
+      console_.print(error.subject().substr(0, 80));
+      console_.locate(console_.windowBottom(), 1);
+      console_.print("Mend the file and press ENTER - type QUIT to leave the program");
+      console_.locate(console_.windowTop(), 1);
+    } else if (console_.windowBottom() > console_.windowTop() + 1) {
       // On the window's last row, so the prompt stands where it always does.
       console_.locate(console_.windowBottom(), 1);
       console_.print(causeNotice(error, failures > 0));

@@ -29,7 +29,8 @@ int CivLink::controllerEventPort() const {
 }
 
 void CivLink::openControllerPort() {
-  services_.devices.openPort(portDeviceText(services_.settings.controllerPort), 11);
+  services_.devices.openPort(
+      portDeviceText(services_.settings.controllerPort, services_.profile.rate), 11);
   services_.devices.receiveOff(controllerEventPort());
 }
 
@@ -69,7 +70,7 @@ void CivLink::requestStatusOnce() {
   console.print("** REQUESTING STATUS **");
 
   devices.closePort();
-  devices.openPort(portDeviceText(services_.settings.controllerPort), 11);
+  devices.openPort(portDeviceText(services_.settings.controllerPort, services_.profile.rate), 11);
 
   int port = controllerEventPort();
   devices.setReceiveHandler(port, [this] { serveHandler(&CivLink::frequencyReplyHandler); });
