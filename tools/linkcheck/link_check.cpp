@@ -6,6 +6,7 @@
 #include <span>
 
 #include "civ/codes.h"
+#include "civ/radio_profile.h"
 #include "core/settings.h"
 #include "platform/error.h"
 
@@ -72,6 +73,11 @@ Arguments parseArguments(const std::vector<std::string>& args) {
       std::string file = arg == "--decode" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(9);
       if (file.empty()) throw ArgumentError("--decode needs a file");
       arguments.decodeFile = file;
+    } else if (arg == "--save-profile") {
+      arguments.saveProfile = true;
+    } else if (arg == "-C") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw ArgumentError("-C needs a folder");
+      arguments.folder = args[++i];
     } else if (arg == "--help" || arg == "-h") {
       arguments.help = true;
     } else if (arg == "--version") {
@@ -90,6 +96,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
   }
   if (!arguments.decodeFile.empty() && (arguments.monitor || !arguments.port.empty()))
     throw ArgumentError("--decode reads a file: no PORT and no --monitor with it");
+  if (arguments.saveProfile && (arguments.monitor || !arguments.decodeFile.empty()))
+    throw ArgumentError("--save-profile goes with the check, not with --monitor or --decode");
   return arguments;
 }
 
@@ -245,6 +253,7 @@ int LinkCheck::run() {
   std::vector<std::uint8_t> radios = {radioAddress};
   bool answered = frequency.reply.has_value();
   if (answered) {
+    found(radioAddress, *frequency.reply);
     const std::string& data = frequency.reply->data;
     std::vector<std::uint8_t> digits(
         data.begin(), data.begin() + std::min<std::size_t>(data.size(), maxFrameData));
@@ -306,18 +315,31 @@ std::optional<std::uint8_t> LinkCheck::findAddress(std::optional<std::uint8_t> h
   if (heardAddress && *heardAddress != radioAddress) order.push_back(*heardAddress);
   for (std::uint8_t a : likelyAddresses)
     if (!contains(order, a)) order.push_back(a);
-  for (std::uint8_t a : order)
-    if (ask(a, kReadFrequency).reply) return a;
+  for (std::uint8_t a : order) {
+    Exchange x = ask(a, kReadFrequency);
+    if (!x.reply) continue;
+    found(a, *x.reply);
+    return a;
+  }
   return std::nullopt;
+}
+
+void LinkCheck::found(std::uint8_t address, const BusFrame& reply) {
+  finding_ = Finding{address, baud_, reply.data.size() >= 5 ? 5 : 4};
 }
 
 void LinkCheck::tryOtherRates(std::optional<std::uint8_t> address) {
   std::vector<std::uint8_t> addresses = {radioAddress};
   if (address && *address != radioAddress) addresses.push_back(*address);
+  if (searchProfiles_)
+    for (const ProfileRow& row : profileTable())
+      if (!contains(addresses, row.profile.address)) addresses.push_back(row.profile.address);
   for (int rate : otherRates) {
     if (!open(rate)) return;  // the port line says why
     for (std::uint8_t a : addresses) {
-      if (!ask(a, kReadFrequency).reply) continue;
+      Exchange x = ask(a, kReadFrequency);
+      if (!x.reply) continue;
+      found(a, *x.reply);
       std::string line = "rate: the radio speaks at " + std::to_string(rate) + " baud";
       if (a != radioAddress) line += " at " + addressText(a);
       out_(line + ": set it to 1200");
@@ -349,6 +371,44 @@ void LinkCheck::reportBus(const std::vector<std::uint8_t>& radios) {
   }
   for (const std::string& pair : pairs) out_(pair);
   if (clean && pairs.empty()) out_("bus: no collisions, no other controller");
+}
+
+SavedProfile savedProfileOf(const Finding& finding) {
+  if (const RadioProfile* row =
+          profileMatching(finding.address, finding.frequencyBytes, finding.rate)) {
+    RadioProfile p = *row;
+    p.rate = finding.rate;
+    return {profileFileText(p), true};
+  }
+  RadioProfile p = defaultProfile();
+  p.name.clear();
+  p.address = finding.address;
+  p.rate = finding.rate;
+  p.rates = {finding.rate};
+  p.frequencyBytes = finding.frequencyBytes;
+  return {profileFileText(p), false};
+}
+
+int saveProfile(const std::optional<Finding>& finding, FileSystem& files, const Output& out,
+                const Output& err) {
+  if (!finding) {
+    out("profile: no radio answered, " + std::string(kProfileFile) + " not written");
+    return 1;
+  }
+  SavedProfile saved = savedProfileOf(*finding);
+  if (!saved.fromTable)
+    out("profile: no known radio answers at " + addressText(finding->address) + " with " +
+        std::to_string(finding->frequencyBytes) + "-byte frequencies at " +
+        std::to_string(finding->rate) +
+        " baud: the channels, range, RTTY and model are the default's");
+  try {
+    files.replaceFile(kProfileFile, saved.line);
+  } catch (const PlatformError& e) {
+    err(std::string(kProfileFile) + ": " + std::string(e.text()) + ", not written");
+    return 2;
+  }
+  out("profile: " + saved.line.substr(0, saved.line.size() - 1) + " written to " + kProfileFile);
+  return 0;
 }
 
 }  // namespace orvex::linkcheck

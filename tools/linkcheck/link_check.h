@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "linkcheck/bus_frames.h"
+#include "platform/files.h"
 #include "platform/poll_point.h"
 #include "platform/serial.h"
 
@@ -21,8 +22,10 @@ struct Arguments {
   std::string port;  // "" when none was given
   bool help = false;
   bool version = false;
-  bool monitor = false;    // --monitor: listen only, until Ctrl+C
-  std::string decodeFile;  // --decode FILE: the summary of a recording
+  bool monitor = false;      // --monitor: listen only, until Ctrl+C
+  std::string decodeFile;    // --decode FILE: the summary of a recording
+  bool saveProfile = false;  // --save-profile: the profile file from what the check finds
+  std::string folder = ".";  // -C DIR: the station folder (settings, COM1 and COM2, profile)
 };
 
 struct ArgumentError : std::runtime_error {
@@ -49,6 +52,22 @@ extern const std::vector<std::uint8_t> likelyAddresses;
 // The other usual rates, tried in turn when no radio answers at 1200 baud.
 inline constexpr int otherRates[] = {300, 600, 2400, 4800, 9600, 19200};
 
+// The radio the check found: where it answered and how long its frequency is.
+struct Finding {
+  std::uint8_t address = 0;
+  int rate = 1200;
+  int frequencyBytes = 4;
+};
+
+// The profile file's line for a finding: the table's row when one has that address, frequency
+// length and rate (with rate= when it is not 1200), else the fields found with the default
+// profile's channels, range, RTTY and model. `fromTable` says which.
+struct SavedProfile {
+  std::string line;
+  bool fromTable = false;
+};
+SavedProfile savedProfileOf(const Finding& finding);
+
 using Output = std::function<void(const std::string&)>;
 // A port table whose ports open at the given rate, 8N1.
 using PortTables = std::function<std::unique_ptr<SerialPortTable>(int baud)>;
@@ -61,6 +80,10 @@ class LinkCheck {
   // Runs every check; the exit status: 0 when the radio answers at 28H and 1200 baud with the
   // echo present, else 1.
   int run();
+  // What run() found; nullopt when no radio answered.
+  const std::optional<Finding>& finding() const { return finding_; }
+  // Also look for the radio at the addresses of every known profile at the other rates.
+  void searchProfiles() { searchProfiles_ = true; }
 
  private:
   struct Exchange {
@@ -79,6 +102,7 @@ class LinkCheck {
   void waitForQuiet(std::vector<Arrival>& arrivals);
   Exchange ask(std::uint8_t to, std::uint8_t command);
   std::optional<std::uint8_t> findAddress(std::optional<std::uint8_t> heardAddress);
+  void found(std::uint8_t address, const BusFrame& reply);
   void tryOtherRates(std::optional<std::uint8_t> address);
   void reportBus(const std::vector<std::uint8_t>& radios);
 
@@ -92,9 +116,19 @@ class LinkCheck {
   int lineFaults_ = 0;
   double lastArrival_ = -1e9;   // when the last bytes came
   std::vector<Arrival> heard_;  // everything heard at 1200 baud, for the bus findings
+  std::optional<Finding> finding_;
+  bool searchProfiles_ = false;
 };
 
+// The profile file written from the check's finding: "profile: NAME written to ORVEX.RIG" (and
+// what was taken from the default) through `out`. The exit status: 0 written, 1 when no radio
+// answered (nothing written), 2 when the file cannot be written (said through `err`).
+int saveProfile(const std::optional<Finding>& finding, FileSystem& files, const Output& out,
+                const Output& err);
+
 // The check on the real serial ports, printing through `out`.
-int runLinkCheck(const Arguments& arguments, const Output& out);
+// With --save-profile the profile file is written after the check (through `err` when it cannot
+// be).
+int runLinkCheck(const Arguments& arguments, const Output& out, const Output& err);
 
 }  // namespace orvex::linkcheck

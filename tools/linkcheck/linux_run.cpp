@@ -23,7 +23,7 @@ namespace {
 PortChoice portOf(const Arguments& arguments) {
   std::optional<std::string> settings;
   try {
-    DiskFiles files;
+    DiskFiles files(arguments.folder);
     settings = files.readFile(kSettingsFile);
   } catch (const PlatformError&) {
   }
@@ -31,8 +31,10 @@ PortChoice portOf(const Arguments& arguments) {
 }
 
 // The machine's ports at `baud`, with the device named outright, if any, as port 1.
-std::unique_ptr<TermiosPortTable> termiosTables(Clock& clock, const PortChoice& port, int baud) {
+std::unique_ptr<TermiosPortTable> termiosTables(Clock& clock, const PortChoice& port, int baud,
+                                                const std::string& folder) {
   TermiosPortConfig config;
+  config.folder = folder;
   config.line.baud = baud;
   config.device1 = port.path;
   return std::make_unique<TermiosPortTable>(clock, std::move(config));
@@ -46,7 +48,7 @@ int runMonitor(const Arguments& arguments, const Output& out) {
   LinuxClock clock;
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
-  auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
+  auto tables = [&](int baud) { return termiosTables(clock, port, baud, arguments.folder); };
   BusMonitor monitor(pollPoint, tables, port, out);
   if (!monitor.open()) return 2;
   try {
@@ -75,15 +77,19 @@ int runDecode(const std::string& path, const Output& out, const Output& err) {
   return summary.frames() > 0 ? 0 : 1;
 }
 
-int runLinkCheck(const Arguments& arguments, const Output& out) {
+int runLinkCheck(const Arguments& arguments, const Output& out, const Output& err) {
   installSignalHandlers();  // an interrupt unwinds, so the port is put back
   PortChoice port = portOf(arguments);
   LinuxClock clock;
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
-  auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
+  auto tables = [&](int baud) { return termiosTables(clock, port, baud, arguments.folder); };
   LinkCheck check(pollPoint, tables, port, out);
-  return check.run();
+  if (arguments.saveProfile) check.searchProfiles();
+  int status = check.run();
+  if (!arguments.saveProfile) return status;
+  DiskFiles files(arguments.folder);
+  return saveProfile(check.finding(), files, out, err);
 }
 
 }  // namespace orvex::linkcheck

@@ -5,6 +5,7 @@ namespace orvex::linkcheck {
 
 inline constexpr const char kUsage[] =
     "usage: orvex-linkcheck [PORT]\n"
+    "       orvex-linkcheck [-C DIR] --save-profile [PORT]\n"
     "       orvex-linkcheck --monitor [PORT]\n"
     "       orvex-linkcheck --decode FILE\n"
     "       orvex-linkcheck --help | --version\n"
@@ -23,6 +24,10 @@ inline constexpr const char kUsage[] =
     "  rate      if no radio answers: 300, 600, 2400, 4800, 9600 and 19200 baud tried in turn\n"
     "  bus       jam codes (FC) from collisions, and a second controller on the bus\n"
     "Only read commands (03H frequency, 04H mode) are sent to the radio.\n"
+    "--save-profile then writes ORVEX.RIG: the known radio with the address, frequency length\n"
+    "and rate found (rate= when not 1200), else those fields with orvex's own channels and\n"
+    "range; at the other rates every known radio's address is read too.\n"
+    "-C DIR works in the station folder DIR (ORVEX.PIF, COM1, COM2, ORVEX.RIG).\n"
     "--monitor listens only and sends nothing: every frame on the bus as it passes, decoded,\n"
     "from every address, until Ctrl+C; then a summary: frames per command, the radio's\n"
     "answers and their times (median, slowest), no replies, refusals (FA), collisions (FC)\n"
@@ -30,7 +35,8 @@ inline constexpr const char kUsage[] =
     "--decode FILE prints that summary for a trace of orvex --trace or the frame log of\n"
     "orvex-radio --log.\n"
     "Exit status: 0 when the radio answers at 28H at 1200 baud with the echo present,\n"
-    "1 otherwise, 2 for a bad argument. --monitor: 0, 2 when the port cannot be opened.\n"
+    "1 otherwise, 2 for a bad argument. --save-profile: 0 written, 1 no radio answered, 2 the\n"
+    "file cannot be written. --monitor: 0, 2 when the port cannot be opened.\n"
     "--decode: 0, 1 when the file holds no frame, 2 when it cannot be read.\n";
 
 }  // namespace orvex::linkcheck
