@@ -57,12 +57,16 @@ int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) 
       if (request.vfo == RigVfo::Memory) {
         // The memory mode on the channel last selected, as S would.
         int channel = static_cast<int>(roundHalfEven(status.selectedMemory));
-        civ.selectMemory(channel >= 1 && channel <= 26 ? channel : 1);
+        const RadioProfile& radio = services.profile;
+        civ.selectMemory(radio.hasChannel(channel) ? channel : radio.firstChannel);
       } else {
         selectVfo(services, civ, request.vfo == RigVfo::A ? 'A' : 'B');
       }
       return rigerr::Ok;
-    case RigAction::SetMemory: civ.selectMemory(request.channel); return rigerr::Ok;
+    case RigAction::SetMemory:
+      if (!services.profile.hasChannel(request.channel)) return rigerr::InvalidArgument;
+      civ.selectMemory(request.channel);
+      return rigerr::Ok;
     default: return rigerr::Ok;
   }
 }

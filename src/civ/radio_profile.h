@@ -41,7 +41,8 @@ struct RadioProfile {
 
   bool operator==(const RadioProfile&) const = default;
 
-  bool hasChannel(int n) const { return n >= firstChannel && n <= lastChannel; }
+  // As typed: a fraction past the last channel is outside.
+  bool hasChannel(double n) const { return n >= firstChannel && n <= lastChannel; }
   // Whether kHz lies in one of the ranges, compared in the precision the value is held in, so
   // that a single-precision 29999.99 still passes an upper limit of 29999.99.
   template <class Real>

@@ -165,17 +165,27 @@ bool DirectoryScreen::prompt() {
   return true;
 }
 
+bool DirectoryScreen::radioHas(const std::string& frequency) const {
+  return services_.profile.textValueInRange(valueOfText(frequency));
+}
+
+std::optional<ModeCode> DirectoryScreen::modeToSend(const std::string& mode) const {
+  std::optional<ModeCode> code = modeCodeOfName(mode);
+  if (code == ModeCode::Rtty && !services_.profile.rtty) return std::nullopt;
+  return code;
+}
+
 void DirectoryScreen::tuneToEntry(double v, bool fromPrompt) {
   services_.routine([&] {
     if (fromPrompt && v > directory_.count) return;
     const DirectoryEntry entry = directory_.entry(wholeNumber(v));
     // An empty frequency, or one no radio has (a hand-edited file), sends nothing at all.
-    if (!frequencyTextInRange(entry.frequency)) return;
+    if (!radioHas(entry.frequency)) return;
     RadioStatus& status = services_.status;
     civ_.setFrequency(entry.frequency);
     if (status.statusCheckingDisabled) status.frequencyText = entry.frequency + " KHz";
     civ_.waitSeconds(kFrameGap);
-    std::optional<ModeCode> code = modeCodeOfName(entry.mode);
+    std::optional<ModeCode> code = modeToSend(entry.mode);
     if (status.statusCheckingDisabled) status.modeText = entry.mode;
     // A mode that is none of the six names has no code: no frame rather than a guessed one.
     if (code) civ_.setMode(*code);
@@ -215,7 +225,7 @@ void DirectoryScreen::editEntry() {
       entry.frequency = *frequency;
       // A comma or a leading blank (possible in a quoted reply) is a slip, such as a decimal
       // comma, rather than a frequency.
-      if (frequencyTextInRange(entry.frequency) && fileCarries(entry.frequency) &&
+      if (radioHas(entry.frequency) && fileCarries(entry.frequency) &&
           entry.frequency.find(',') == std::string::npos && entry.frequency.front() != ' ')
         break;
       services_.errorTone();
@@ -247,7 +257,7 @@ void DirectoryScreen::writeEntryToMemory(int n, int channel) {
     civ_.waitSeconds(kFrameGap);
     civ_.setFrequency(entry.frequency);
     civ_.waitSeconds(kFrameGap);
-    if (std::optional<ModeCode> code = modeCodeOfName(entry.mode)) civ_.setMode(*code);
+    if (std::optional<ModeCode> code = modeToSend(entry.mode)) civ_.setMode(*code);
     civ_.waitSeconds(kFrameGap);
     civ_.sendFrame(0x09);
   });
@@ -265,8 +275,8 @@ void DirectoryScreen::loadSingleMemory() {
       double c = *memory;
       // An entry without a frequency the radio has would write the VFO's frequency into the
       // channel: refused as well.
-      if (v >= 1 && v <= kListedEntries && c >= 1 && c <= kMemoryChannels &&
-          frequencyTextInRange(directory_.entry(wholeNumber(v)).frequency)) {
+      if (v >= 1 && v <= kListedEntries && services_.profile.hasChannel(c) &&
+          radioHas(directory_.entry(wholeNumber(v)).frequency)) {
         writeEntryToMemory(wholeNumber(v), wholeNumber(c));
         return;
       }
@@ -287,6 +297,8 @@ void DirectoryScreen::loadMemoryBlock() {
       if (s >= 1 && s <= kListedEntries) break;
       services_.errorTone();
     }
+    const RadioProfile& radio = services_.profile;
+    const int channels = radio.lastChannel - radio.firstChannel + 1;
     int first = wholeNumber(s);
     double e = 0;
     int last = 0;
@@ -294,8 +306,8 @@ void DirectoryScreen::loadMemoryBlock() {
       std::optional<double> end = askNumberOrLeave("ENDING SELECTION # TO LOAD");
       if (!end) return;
       e = *end;
-      // A run of more than 26 entries could fit no channels: the ending is asked again.
-      if (e >= 1 && e <= kListedEntries && e >= s && wholeNumber(e) - first < kMemoryChannels) {
+      // A run of more entries than the radio has channels fits none: the ending is asked again.
+      if (e >= 1 && e <= kListedEntries && e >= s && wholeNumber(e) - first < channels) {
         last = wholeNumber(e);
         break;
       }
@@ -306,9 +318,10 @@ void DirectoryScreen::loadMemoryBlock() {
       std::optional<double> start = askNumberOrLeave("MEMORY # TO BEGIN LOADING");
       if (!start) return;
       double m = *start;
-      // Both as typed and as whole channels the last one must not pass 26, and none is below 1.
-      if (m >= 1 && e - s + m <= kMemoryChannels &&
-          last - first + wholeNumber(m) <= kMemoryChannels) {
+      // Both as typed and as whole channels the last one must not pass the radio's last, and
+      // none is below its first.
+      if (m >= radio.firstChannel && e - s + m <= radio.lastChannel &&
+          last - first + wholeNumber(m) <= radio.lastChannel) {
         channel = wholeNumber(m);
         break;
       }
@@ -326,10 +339,10 @@ void DirectoryScreen::loadMemoryBlock() {
         break;
       }
       // An entry without a frequency the radio has is passed over; its channel stays as it was.
-      if (frequencyTextInRange(directory_.entry(k).frequency)) writeEntryToMemory(k, channel);
+      if (radioHas(directory_.entry(k).frequency)) writeEntryToMemory(k, channel);
       ++channel;
     }
-    civ_.selectMemory(1);
+    civ_.selectMemory(radio.firstChannel);
   });
 }
 

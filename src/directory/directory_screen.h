@@ -16,7 +16,6 @@ namespace orvex {
 // The last entry the list shows and the prompt tunes or loads; the editor goes one further.
 inline constexpr int kListedEntries = 480;
 inline constexpr int kLastEditableEntry = 481;
-inline constexpr int kMemoryChannels = 26;
 
 class DirectoryScreen {
  public:
@@ -37,6 +36,11 @@ class DirectoryScreen {
   void scanDirectory();
 
  private:
+  // Whether the radio receives an entry's frequency text.
+  bool radioHas(const std::string& frequency) const;
+  // The mode frame an entry's mode gives: none for a name of no mode, nor for RTTY on a radio
+  // without it.
+  std::optional<ModeCode> modeToSend(const std::string& mode) const;
   // One reply of the prompt; false when it was Q.
   bool prompt();
   void drawPage();

@@ -24,7 +24,8 @@ constexpr std::uint8_t kRefused = 0xFA;
 constexpr std::uint8_t kJammer = 0xFC;  // a station that saw a collision sends this; frame is void
 constexpr std::uint8_t kBroadcast = 0x00;
 constexpr std::uint8_t kDefaultAddress = 0x28;
-constexpr int kChannels = 26;
+constexpr int kChannels = 26;              // the memory channels of the radio at 28h
+constexpr int kMostChannels = 99;          // of any radio the model stands for
 constexpr double kByteTime = 1.0 / 120.0;  // 1200 baud, 10 bits a byte
 
 // Mode codes 0 LSB, 1 USB, 2 AM, 3 CW, 4 RTTY, 5 FM; the filter byte is 1 (wide) to 3 (narrow).
@@ -56,6 +57,7 @@ struct RadioOptions {
   bool jam = false;             // answers every frame for it with jam codes, as after a collision
   bool locked = false;          // the dial lock is on: frequency and mode commands are refused
   double byteTime = kByteTime;  // the radio answers one frame at a time, never overlapping
+  int channels = kChannels;     // memory channels 1 to this, at most kMostChannels
 };
 
 // Bytes the radio wants on the bus, starting no earlier than `earliest`.
@@ -118,7 +120,7 @@ class RadioModel {
   Vfo active_ = Vfo::A;
   bool memoryMode_ = false;
   int selected_ = 1;
-  std::array<std::optional<Setting>, kChannels> channels_;
+  std::array<std::optional<Setting>, kMostChannels> channels_;
   Setting memoryWork_;
 
   // Frame gathering.
