@@ -75,6 +75,22 @@ class Command {
     }
   }
 
+  // The folder's radio, for the range its frequencies must be in: the profile file, or the radio
+  // at 28h when there is none. A refused file ends the command before anything is written.
+  const RadioProfile& radio() {
+    if (radio_) return *radio_;
+    std::optional<std::string> bytes;
+    try {
+      bytes = station_.files.readFile(kProfileFile);
+    } catch (const PlatformError& e) {
+      if (e.number() != errnum::FileNotFound) throw Failed(failureText(e));
+    }
+    if (!bytes) return *(radio_ = defaultProfile());
+    ProfileReading reading = readProfileText(*bytes);
+    if (!reading.profile) throw Failed(std::string(kProfileFile) + ": " + reading.refusal);
+    return *(radio_ = *reading.profile);
+  }
+
   StationDirectory load() {
     std::string bytes = read(kDirectoryFile);
     try {
@@ -155,7 +171,7 @@ class Command {
     std::string bytes = read(kDirectoryFile);
     std::vector<std::string> findings;
     try {
-      findings = checkFindings(bytes);
+      findings = checkFindings(bytes, radio());
     } catch (const PlatformError& e) {
       throw Failed(failureText(e) + " (the count line promises more entries than the file holds)");
     }
@@ -169,7 +185,7 @@ class Command {
     const std::string& file = args_.operands[0];
     ChannelList list;
     try {
-      list = readChannelList(read(file));
+      list = readChannelList(read(file), radio());
     } catch (const ListError& e) {
       throw Failed(file + ": " + e.what());
     }
@@ -216,8 +232,9 @@ class Command {
       throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
     StationDirectory directory = load();
     std::vector<Notice> leftOut;
-    std::string text = args_.format == ListFormat::Chirp ? chirpExport(directory, leftOut)
-                                                         : rigmemExport(directory, leftOut);
+    std::string text = args_.format == ListFormat::Chirp
+                           ? chirpExport(directory, leftOut, radio())
+                           : rigmemExport(directory, leftOut, radio());
     for (const Notice& n : leftOut) say(std::string(kDirectoryFile) + ": left out: " + n.text);
     if (args_.operands.empty()) {
       station_.out << text;
@@ -277,6 +294,7 @@ class Command {
   const Arguments& args_;
   Station& station_;
   std::string line_;
+  std::optional<RadioProfile> radio_;
 };
 
 }  // namespace
