@@ -254,6 +254,22 @@ std::string readUntil(int master, std::string& all, const std::string& until) {
   return all;
 }
 
+// The screen as the program runs it, made in a child on a pseudo-terminal: drawn before every
+// sleep of the poll point, its keyboard one of the poll point's sources.
+struct RunningScreen {
+  RunningScreen() {
+    screen.show(video);
+    sleeper.addPreSleepHook([this] { screen.flush(); });
+    poll.addSource(screen);
+  }
+  ~RunningScreen() { poll.removeSource(screen); }
+  LinuxClock clock;
+  TerminalScreen screen{clock};
+  VideoMemory video;
+  PollSleeper sleeper{clock};
+  PollPoint poll{clock, sleeper};
+};
+
 // While the terminal is too small only the notice shows, so a key typed then would act blind: it
 // is read and dropped with a bell. Once the terminal is large enough keys count again.
 TEST(TerminalScreenTest, KeysTypedOnATooSmallTerminalAreDropped) {
@@ -266,14 +282,8 @@ TEST(TerminalScreenTest, KeysTypedOnATooSmallTerminalAreDropped) {
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     alarm(10);
-    LinuxClock clock;
-    TerminalScreen screen(clock);
-    VideoMemory video;
-    screen.show(video);
-    PollSleeper sleeper(clock);
-    sleeper.addPreSleepHook([&] { screen.flush(); });
-    PollPoint poll(clock, sleeper);
-    poll.addSource(screen);
+    RunningScreen running;
+    TerminalScreen& screen = running.screen;
     screen.flush();
     [[maybe_unused]] ssize_t n = ::write(1, kMark, std::string(kMark).size());
     for (;;) {
@@ -282,7 +292,7 @@ TEST(TerminalScreenTest, KeysTypedOnATooSmallTerminalAreDropped) {
         n = ::write(1, said.data(), said.size());
         if (*key == "X") _exit(0);
       }
-      poll.wait(kNoDeadline);
+      running.poll.wait(kNoDeadline);
     }
   }
   std::string all;
@@ -322,20 +332,12 @@ std::string startOnTerminal(unsigned short rows, unsigned short cols, bool honou
     setenv("TERM", "xterm-256color", 1);
     alarm(10);
     {
-      LinuxClock clock;
-      TerminalScreen screen(clock);
-      VideoMemory video;
-      screen.show(video);
-      PollSleeper sleeper(clock);
-      sleeper.addPreSleepHook([&] { screen.flush(); });
-      PollPoint poll(clock, sleeper);
-      poll.addSource(screen);
+      RunningScreen running;
       // Long enough for the test to answer on a busy machine; the program waits 0.2 s.
-      screen.askForScreenSize(poll, honour ? 5.0 : 0.2);
-      screen.flush();
-      const std::string said = screen.tooSmall() ? "<<small>>" : "<<fits>>";
+      running.screen.askForScreenSize(running.poll, honour ? 5.0 : 0.2);
+      running.screen.flush();
+      const std::string said = running.screen.tooSmall() ? "<<small>>" : "<<fits>>";
       [[maybe_unused]] ssize_t n = ::write(1, said.data(), said.size());
-      poll.removeSource(screen);
     }
     [[maybe_unused]] ssize_t n = ::write(1, "<<end>>", 7);
     _exit(0);
