@@ -24,8 +24,8 @@ ticks_per_second=$(getconf CLK_TCK)
 
 sim_pids=()
 program_pids=()
-# Every helper process a script starts: kept in the shell and in a file, so one started in a
-# subshell is known at the end too.
+# Every process a script starts beside the program (simulated radios, lock holders): kept in the
+# shell and in a file, so one started in a subshell is known at the end too.
 record_pid() {
   sim_pids+=("$1")
   echo "$1" >>"$work/started.pids"
