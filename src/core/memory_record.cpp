@@ -93,6 +93,10 @@ std::string carriedName(std::string name) {
 
 }  // namespace
 
+MemoryLimits defaultMemoryLimits() {
+  return {1, 26, [](std::uint32_t hz) { return frequencyInRange(hz / 1000.0); }};
+}
+
 MemoryRecordRead parseMemoryRecord(std::string_view bytes, const MemoryLimits& limits) {
   MemoryRecordRead read;
   std::map<int, int> lineOf;  // channel -> the line that named it

@@ -53,6 +53,9 @@ struct MemoryLimits {
   std::function<bool(std::uint32_t hz)> takes;
 };
 
+// The channels and frequencies of the radio of today: 1 to 26, 100 to 29999.99 kHz.
+MemoryLimits defaultMemoryLimits();
+
 struct MemoryRecordRead {
   MemoryRecord record;
   // Empty when every line was read; else where and why the file is not one to trust ("line 3:
