@@ -221,7 +221,14 @@ class Command {
     std::vector<Notice> leftOut;
     std::string text = args_.format == ListFormat::Chirp ? chirpExport(directory, leftOut)
                                                          : rigmemExport(directory, leftOut);
-    for (const Notice& n : leftOut) say(std::string(kDirectoryFile) + ": left out: " + n.text);
+    return deliver(text, kDirectoryFile, leftOut);
+  }
+
+  // A list to the operand's file or standard output, after the notes of what it left out of
+  // `source`; the exit status.
+  int deliver(const std::string& text, const std::string& source,
+              const std::vector<Notice>& leftOut) {
+    for (const Notice& n : leftOut) say(source + ": left out: " + n.text);
     if (args_.operands.empty()) {
       station_.out << text;
     } else {
@@ -310,17 +317,7 @@ class Command {
       text = args_.format == ListFormat::Chirp ? chirpExport(channels, leftOut)
                                                : rigmemExport(channels, leftOut);
     }
-    for (const Notice& n : leftOut) say(std::string(kMemoryRecordFile) + ": left out: " + n.text);
-    if (args_.operands.empty()) {
-      station_.out << text;
-    } else {
-      try {
-        station_.files.replaceFile(args_.operands[0], text);
-      } catch (const PlatformError& e) {
-        throw Failed(failureText(e));
-      }
-    }
-    return leftOut.empty() ? kExitDone : kExitLeftOut;
+    return deliver(text, kMemoryRecordFile, leftOut);
   }
 
   int memoriesIntoDirectory(const MemoryRecord& record) {
