@@ -77,6 +77,7 @@ void Program::startUp() {
   console.locate(25, 24);
   console.print("Loading ** STATION DIRECTORY **");
   loadDirectory(services, directory);
+  services.memories.load();
   // The CI-V frame constants are compiled in (civ/codes.h): nothing to build at run time.
   for (;;) {
     try {
@@ -129,6 +130,12 @@ void Program::mainLoop() {
   Console& console = services.console;
   for (;;) {
     console.clearWindow();
+    // What the operator should know of the memory record, on the window's last row above the
+    // status panel.
+    if (std::string note = services.memories.takeNote(); !note.empty()) {
+      console.locate(console.windowBottom() - 1, 1);
+      console.print(note.substr(0, 79));
+    }
     std::string key;
     for (;;) {
       key = upperCase(console.inkey());

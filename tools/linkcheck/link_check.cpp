@@ -18,7 +18,6 @@ constexpr std::uint8_t kReadMode = 0x04;
 constexpr std::uint8_t kBroadcast = 0x00;
 constexpr std::uint8_t kTransceiveFrequency = 0x00;
 constexpr std::uint8_t kTransceiveMode = 0x01;
-constexpr int kProgramRate = 1200;
 constexpr int kBitsPerByte = 10;  // start, 8 data, stop
 // Listening before the first request, for what other stations put on the bus by themselves.
 constexpr double kListenSeconds = 0.6;
@@ -64,10 +63,18 @@ const std::vector<std::uint8_t> likelyAddresses = {
 
 Arguments parseArguments(const std::vector<std::string>& args) {
   Arguments arguments;
+  bool backGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--monitor") {
       arguments.monitor = true;
+    } else if (arg == "--read-memories") {
+      arguments.readMemories = true;
+    } else if (arg == "--back" || arg.rfind("--back=", 0) == 0) {
+      std::string side = arg == "--back" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(7);
+      if (side.empty()) throw ArgumentError("--back needs vfo-a, vfo-b or a channel");
+      arguments.back = side;
+      backGiven = true;
     } else if (arg == "--decode" || arg.rfind("--decode=", 0) == 0) {
       std::string file = arg == "--decode" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(9);
       if (file.empty()) throw ArgumentError("--decode needs a file");
@@ -90,6 +97,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
   }
   if (!arguments.decodeFile.empty() && (arguments.monitor || !arguments.port.empty()))
     throw ArgumentError("--decode reads a file: no PORT and no --monitor with it");
+  if (arguments.readMemories && (arguments.monitor || !arguments.decodeFile.empty()))
+    throw ArgumentError("--read-memories goes with no --monitor and no --decode");
+  if (backGiven && !arguments.readMemories) throw ArgumentError("--back goes with --read-memories");
+  if (arguments.readMemories) walkBackOf(arguments.back, defaultMemoryLimits());
   return arguments;
 }
 

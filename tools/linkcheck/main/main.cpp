@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
     return runDecode(arguments.decodeFile, out, [](const std::string& line) {
       std::cerr << "orvex-linkcheck: " << orvex::escapedControls(line) << "\n";
     });
+  auto err = [](const std::string& line) {
+    std::cerr << "orvex-linkcheck: " << orvex::escapedControls(line) << std::endl;
+  };
   return orvex::runToExit("orvex-linkcheck", [&] {
+    if (arguments.readMemories) return orvex::RunOutcome{runReadMemories(arguments, out, err), ""};
     return orvex::RunOutcome{
         arguments.monitor ? runMonitor(arguments, out) : runLinkCheck(arguments, out), ""};
   });
