@@ -84,16 +84,14 @@ std::string foldedName(std::string_view name) {
   return out;
 }
 
-// What makes two entries the same station: name, mode and the frequency by value where it is a
-// number of kHz, else as written.
+}  // namespace
+
 std::string stationKey(const DirectoryEntry& entry) {
   std::optional<long long> hertz = hertzFromKilohertz(entry.frequency);
   std::string key = entry.name;
   key.append(1, '\0').append(hertz ? std::to_string(*hertz) : "=" + entry.frequency);
   return key.append(1, '\0').append(entry.mode);
 }
-
-}  // namespace
 
 int listRoom(int n) {
   if (n < 1 || n > kListedEntries) return 0;

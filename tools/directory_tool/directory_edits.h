@@ -13,6 +13,10 @@ namespace orvex::dirtool {
 
 inline bool isEmpty(const DirectoryEntry& entry) { return entry == DirectoryEntry{}; }
 
+// What makes two entries the same station: name, mode and the frequency by value where it is a
+// number of kHz, else as written ("14074" and "14074.000" are the same).
+std::string stationKey(const DirectoryEntry& entry);
+
 // One line per entry: number, name, frequency in kHz, mode; empty entries only with `all`.
 std::vector<std::string> listLines(const StationDirectory& directory, bool all);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "directory_tool/channel_rows.h"
+#include "directory_tool/directory_edits.h"
 
 namespace orvex::dirtool {
 
@@ -52,13 +53,9 @@ AddedChannels addChannels(const StationDirectory& directory, const MemoryRecord&
   StationDirectory& d = result.directory;
   for (const auto& [channel, memory] : record.channels) {
     DirectoryEntry entry = entryOfChannel(channel, memory);
-    // The same station however its frequency was typed: "14074" is 14074.000 kHz.
-    auto same = [&](const DirectoryEntry& e) {
-      return e.name == entry.name && e.mode == entry.mode &&
-             hertzFromKilohertz(e.frequency) == static_cast<long long>(memory.hz);
-    };
     bool there = false;
-    for (int k = 1; k <= d.count && !there; ++k) there = same(d.entry(k));
+    for (int k = 1; k <= d.count && !there; ++k)
+      there = stationKey(d.entry(k)) == stationKey(entry);
     if (there) {
       result.alreadyThere.push_back(channel);
       continue;
