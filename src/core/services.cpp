@@ -10,7 +10,8 @@ Services::Services(Platform& platform)
       clock(platform.clock),
       pollPoint(platform.pollPoint),
       recovery(platform.console, [this] { errorTone(); }),
-      devices(platform, recovery) {}
+      devices(platform, recovery),
+      memories(devices, platform.clock) {}
 
 void Services::keyBeep() {
   if (settings.beepsOn()) console.tone(2500, 1);
@@ -44,6 +45,7 @@ void Services::readProfile() {
     std::optional<std::string> bytes = devices.readFileIfPresent(kProfileFile);
     try {
       profile = profileOfFile(bytes);
+      memories.limits = memoryLimitsOf(profile);
       return;
     } catch (const PlatformError& refused) {
       if (!recovery.installed()) throw;

@@ -6,14 +6,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "civ/radio_profile.h"
+#include "core/memory_record.h"
 #include "core/settings.h"
 #include "linkcheck/bus_monitor.h"
 #include "linkcheck/link_check.h"
+#include "linkcheck/port_holder.h"
 #include "platform/error.h"
 #include "platform/linux/disk_files.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/poll_sleeper.h"
 #include "platform/linux/process_signals.h"
+#include "platform/linux/station_lock.h"
 #include "platform/linux/termios_port.h"
 
 namespace orvex::linkcheck {
@@ -84,12 +88,86 @@ int runLinkCheck(const Arguments& arguments, const Output& out, const Output& er
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
   auto tables = [&](int baud) { return termiosTables(clock, port, baud, arguments.folder); };
-  LinkCheck check(pollPoint, tables, port, out);
+  auto holder = [&] {
+    try {
+      return portHolder(
+          port.path.empty()
+              ? termiosTables(clock, port, 1200, arguments.folder)->devicePath(port.number)
+              : port.path);
+    } catch (const PlatformError&) {
+      return std::string();  // the port went between the open and now
+    }
+  };
+  LinkCheck check(pollPoint, tables, port, out, holder);
   if (arguments.saveProfile) check.searchProfiles();
   int status = check.run();
   if (!arguments.saveProfile) return status;
   DiskFiles files(arguments.folder);
   return saveProfile(check.finding(), files, out, err);
+}
+
+int runReadMemories(const Arguments& arguments, const Output& out, const Output& err) {
+  installSignalHandlers();  // an interrupt unwinds, so the port is put back
+  // The folder's radio: its channels are the ones walked.
+  std::optional<std::string> profileBytes;
+  try {
+    profileBytes = DiskFiles(arguments.folder).readFile(kProfileFile);
+  } catch (const PlatformError&) {
+  }
+  ProfileReading radio =
+      profileBytes ? readProfileText(*profileBytes) : ProfileReading{defaultProfile(), {}};
+  if (!radio.profile) {
+    err(std::string(kProfileFile) + ": " + radio.refusal + "; nothing sent");
+    return 2;
+  }
+  const MemoryLimits limits = memoryLimitsOf(*radio.profile);
+  const WalkBack back = walkBackOf(arguments.back, limits);
+  // orvex talks to the radio and keeps the record while it runs: the walk waits its turn.
+  std::unique_ptr<StationLock> lock;
+  try {
+    lock = std::make_unique<StationLock>(arguments.folder);
+  } catch (const StationBusy& busy) {
+    err(std::string("the station folder is in use: ") + busy.what() + "; nothing sent");
+    return 2;
+  }
+  PortChoice port = portOf(arguments);
+  LinuxClock clock;
+  PollSleeper sleeper(clock);
+  PollPoint pollPoint(clock, sleeper);
+  auto tables = [&](int baud) { return termiosTables(clock, port, baud, arguments.folder); };
+  LinkCheck walk(pollPoint, tables, port, err);
+  std::vector<ChannelRead> reads = walk.readMemories(limits, back, err);
+  if (reads.empty()) return 2;
+  int silent = 0;
+  for (const ChannelRead& read : reads) {
+    out(channelReadLine(read));
+    silent += !read.answered();
+  }
+  err("the radio is left on " + back.text());
+
+  DiskFiles files(arguments.folder);
+  MemoryRecord record;
+  try {
+    MemoryRecordRead known = parseMemoryRecord(files.readFile(kMemoryRecordFile), limits);
+    if (!known.problem.empty()) {
+      files.keepCopy(kMemoryRecordFile, kMemoryRecordCopy);
+      err(std::string(kMemoryRecordFile) + ": " + known.problem + "; kept as " + kMemoryRecordCopy);
+    }
+    record = known.record;
+  } catch (const PlatformError& e) {
+    if (e.number() != errnum::FileNotFound) {
+      err(std::string(kMemoryRecordFile) + ": " + std::string(e.text()) + "; not refreshed");
+      return 1;
+    }
+  }
+  try {
+    files.replaceFile(kMemoryRecordFile, memoryRecordBytes(refreshedRecord(
+                                             record, reads, memoryTimeText(clock.localTime()))));
+  } catch (const PlatformError& e) {
+    err(std::string(kMemoryRecordFile) + ": " + std::string(e.text()) + "; not refreshed");
+    return 1;
+  }
+  return silent > 0 ? 1 : 0;
 }
 
 }  // namespace orvex::linkcheck
