@@ -102,11 +102,12 @@ DeviceAccess deviceAccess(const std::string& path) {
     for (char** member = owner->gr_mem; !access.userInGroup && *member; ++member)
       access.userInGroup = std::strcmp(*member, user->pw_name) == 0;
   }
-  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
-  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  int count = getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+  count = getgroups(static_cast<int>(groups.size()), groups.data());
+  groups.resize(static_cast<std::size_t>(std::max(count, 0)));
   access.sessionInGroup =
-      getegid() == st.st_gid || std::find(groups.begin(), groups.begin() + std::max(count, 0),
-                                          st.st_gid) != groups.begin() + std::max(count, 0);
+      getegid() == st.st_gid || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
   return access;
 }
 
