@@ -4,6 +4,7 @@
 
 #include "app/setup_dialog.h"
 #include "app/shared_radio.h"
+#include "app/shipped_files.h"
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
 #include "directory/directory_screen.h"
@@ -41,6 +42,13 @@ void Program::setCommand(char key, std::function<void()> command) {
 }
 
 Program::~Program() { services.pollPoint.trace().setReader(nullptr); }
+
+void Program::setShippedFolder(std::string folder) {
+  services.recovery.setCauseNote(
+      [folder = std::move(folder)](const PlatformError& error, std::size_t room) {
+        return shippedFileCauseNote(error, folder, room);
+      });
+}
 
 void Program::listen(std::unique_ptr<StreamListener> listener) {
   RigRadio radio{

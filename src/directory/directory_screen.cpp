@@ -316,17 +316,21 @@ void DirectoryScreen::loadMemoryBlock() {
     }
     for (int k = first; k <= last; ++k) {
       std::string key = services_.console.inkey();
-      clearPromptRow();
-      services_.console.locate(25, 1);
-      services_.console.print("LOADING MEMORY # ");
-      services_.console.printNumber(channel);
-      services_.console.print(" (<ESC> TO HALT)");
+      // An entry without a frequency the radio has is passed over; its channel stays as it was,
+      // and the progress line, which names only channels written, stays as it is.
+      const bool written = frequencyTextInRange(directory_.entry(k).frequency);
+      if (written) {
+        clearPromptRow();
+        services_.console.locate(25, 1);
+        services_.console.print("LOADING MEMORY # ");
+        services_.console.printNumber(channel);
+        services_.console.print(" (<ESC> TO HALT)");
+      }
       if (key == std::string(1, kEscape)) {
         services_.keyBeep();
         break;
       }
-      // An entry without a frequency the radio has is passed over; its channel stays as it was.
-      if (frequencyTextInRange(directory_.entry(k).frequency)) writeEntryToMemory(k, channel);
+      if (written) writeEntryToMemory(k, channel);
       ++channel;
     }
     civ_.selectMemory(1);

@@ -160,6 +160,10 @@ class Command {
       throw Failed(failureText(e) + " (the count line promises more entries than the file holds)");
     }
     for (const std::string& finding : findings) station_.out << finding << "\n";
+    if (findings.empty()) {
+      const int count = parseDirectoryFile(bytes).count;
+      station_.out << count << (count == 1 ? " entry" : " entries") << ", no problems\n";
+    }
     return findings.empty() ? kExitDone : kExitLeftOut;
   }
 
@@ -191,6 +195,10 @@ class Command {
 
     std::string summary =
         file + ": " + std::to_string(result.taken) + " of " + std::to_string(rows) + " rows taken";
+    if (result.alreadyThere > 0)
+      summary += " (" + std::to_string(result.alreadyThere) +
+                 (result.alreadyThere == 1 ? " was" : " were") + " already in " + kDirectoryFile +
+                 ")";
     const int status = result.leftOut.empty() ? kExitDone : kExitLeftOut;
     if (result.taken == 0) {
       station_.out << summary << "; " << kDirectoryFile << " left as it was\n";

@@ -124,11 +124,13 @@ PortChoice choosePort(const Arguments& arguments, const std::optional<std::strin
   return choice;
 }
 
-LinkCheck::LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out)
+LinkCheck::LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out,
+                     PortHolder holder)
     : pollPoint_(pollPoint),
       tables_(std::move(tables)),
       port_(std::move(port)),
-      out_(std::move(out)) {}
+      out_(std::move(out)),
+      holder_(std::move(holder)) {}
 
 LinkCheck::~LinkCheck() { close(); }
 
@@ -143,6 +145,11 @@ bool LinkCheck::open(int baud) {
     return true;
   } catch (const PlatformError& e) {
     for (const std::string& line : portErrorLines(port_, e)) out_(line);
+    // The program to close before the check or orvex can have the port.
+    if (e.subject().find("in use by another program") != std::string::npos && holder_) {
+      std::string holder = holder_();
+      if (!holder.empty()) out_("port " + port_.name() + ": in use by " + holder);
+    }
     close();
     return false;
   }
@@ -243,7 +250,11 @@ int LinkCheck::run() {
       out_("echo: present (a CI-V bus converter is connected and powered)");
       break;
     case Echo::Absent:
-      out_("echo: absent (no converter, not powered, or not a one-wire CI-V interface)");
+      // A radio that answers without an echo is on an interface with echo-back off, as USB
+      // CI-V ports often are: orvex works so.
+      out_(frequency.reply
+               ? "echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)"
+               : "echo: absent (no converter, not powered, or not a one-wire CI-V interface)");
       break;
     case Echo::Garbled:
       out_("echo: garbled (a collision, a bad line or a converter short of power)");
@@ -306,7 +317,7 @@ int LinkCheck::run() {
   }
   reportBus(radios);
   close();
-  return answered && echo == Echo::Present ? 0 : 1;
+  return answered && echo != Echo::Garbled ? 0 : 1;
 }
 
 std::optional<std::uint8_t> LinkCheck::findAddress(std::optional<std::uint8_t> heardAddress) {

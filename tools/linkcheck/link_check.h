@@ -57,14 +57,17 @@ inline constexpr int otherRates[] = {300, 600, 2400, 4800, 9600, 19200};
 using Output = std::function<void(const std::string&)>;
 // A port table whose ports open at the given rate, 8N1.
 using PortTables = std::function<std::unique_ptr<SerialPortTable>(int baud)>;
+// The process holding the port, "NAME (process PID)", or "" when it is not known.
+using PortHolder = std::function<std::string()>;
 
 class LinkCheck {
  public:
-  LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out);
+  LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out,
+            PortHolder holder = {});
   ~LinkCheck();
 
   // Runs every check; the exit status: 0 when the radio answers at 28H and 1200 baud with the
-  // echo present, else 1.
+  // echo present or absent (an interface with echo-back off), else 1.
   int run();
 
  private:
@@ -91,6 +94,7 @@ class LinkCheck {
   PortTables tables_;
   PortChoice port_;
   Output out_;
+  PortHolder holder_;
   std::unique_ptr<SerialPortTable> table_;
   std::unique_ptr<SerialChannel> channel_;
   int baud_ = 1200;

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "linkcheck/bus_monitor.h"
 #include "linkcheck/link_check.h"
+#include "linkcheck/port_holder.h"
 #include "platform/error.h"
 #include "platform/linux/disk_files.h"
 #include "platform/linux/linux_clock.h"
@@ -82,7 +83,16 @@ int runLinkCheck(const Arguments& arguments, const Output& out) {
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
   auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
-  LinkCheck check(pollPoint, tables, port, out);
+  auto holder = [&] {
+    try {
+      return portHolder(port.path.empty()
+                            ? termiosTables(clock, port, 1200)->devicePath(port.number)
+                            : port.path);
+    } catch (const PlatformError&) {
+      return std::string();  // the port went between the open and now
+    }
+  };
+  LinkCheck check(pollPoint, tables, port, out, holder);
   return check.run();
 }
 

@@ -3,6 +3,11 @@
 
 namespace orvex::linkcheck {
 
+// The one line a bad argument gets, after its message.
+inline constexpr const char kUsageLine[] =
+    "usage: orvex-linkcheck [--monitor] [PORT] | orvex-linkcheck --decode FILE | "
+    "orvex-linkcheck --help | orvex-linkcheck --version\n";
+
 inline constexpr const char kUsage[] =
     "usage: orvex-linkcheck [PORT]\n"
     "       orvex-linkcheck --monitor [PORT]\n"
@@ -13,9 +18,11 @@ inline constexpr const char kUsage[] =
     "there) or a device path; without it, the controller port of ./ORVEX.PIF, else COM1. The\n"
     "port is opened at 1200 baud, 8N1, locked for exclusive use, and put back as it was.\n"
     "  port      opened, naming the device it stands for (./COM1 and where it leads, or\n"
-    "            /dev/ttyS0), or error 68 and its cause (absent, in use by another program)\n"
+    "            /dev/ttyS0), or error 68 and its cause (absent, in use by another program,\n"
+    "            which is named)\n"
     "  echo      of its own request: present (a CI-V bus converter, powered), absent (none, not\n"
-    "            powered, or not a one-wire CI-V interface), or garbled\n"
+    "            powered, not a one-wire CI-V interface, or echo-back off when the radio\n"
+    "            answers), or garbled\n"
     "  radio     at 28H: its frequency and mode, and the round trip in milliseconds\n"
     "  heard     if 28H is silent: frames from other addresses (transceive names the radio)\n"
     "  address   then reads to the usual Icom defaults, 04H to A4H, to find the radio's address\n"
@@ -29,8 +36,9 @@ inline constexpr const char kUsage[] =
     "and fragments.\n"
     "--decode FILE prints that summary for a trace of orvex --trace or the frame log of\n"
     "orvex-radio --log.\n"
-    "Exit status: 0 when the radio answers at 28H at 1200 baud with the echo present,\n"
-    "1 otherwise, 2 for a bad argument. --monitor: 0, 2 when the port cannot be opened.\n"
+    "Exit status: 0 when the radio answers at 28H at 1200 baud, with the echo present or\n"
+    "absent (echo-back off, as on many USB CI-V ports), 1 otherwise, 2 for a bad argument.\n"
+    "--monitor: 0, 2 when the port cannot be opened.\n"
     "--decode: 0, 1 when the file holds no frame, 2 when it cannot be read.\n";
 
 }  // namespace orvex::linkcheck

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   try {
     arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const ArgumentError& e) {
-    std::cerr << "orvex-linkcheck: " << orvex::escapedControls(e.what()) << "\n" << kUsage;
+    std::cerr << "orvex-linkcheck: " << orvex::escapedControls(e.what()) << "\n" << kUsageLine;
     return 2;
   }
   if (arguments.help) {
