@@ -1,5 +1,6 @@
-// The termios backend on pseudo-terminals: the port table, the line settings, exclusive use, the
-// raw byte path, the outbound queue, the bounded close and a vanished adapter.
+// The termios backend on pseudo-terminals: the port table, the line settings and a driver that
+// does not keep them, exclusive use, a port this user may not open, the raw byte path, the
+// outbound queue, the bounded close and a vanished adapter.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>

@@ -31,8 +31,8 @@ class ModemLines {
 };
 
 // Reading and changing a tty's line settings (tcgetattr, tcsetattr at once); apart from the device
-// so a test can stand in for a driver that keeps a speed or a framing of its own, which a
-// pseudo-terminal never does.
+// so a test can stand in for a driver that keeps a speed or a framing of its own (a
+// pseudo-terminal takes any speed, and only forces eight bits with no parity).
 class LineSettings {
  public:
   virtual ~LineSettings() = default;
