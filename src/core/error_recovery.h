@@ -69,6 +69,7 @@ class ErrorRecovery {
  private:
   enum class Tone { Sound, AlreadySounded };
   void prompt(const PlatformError& error, int failures, Tone tone);
+  void showCause(const PlatformError& error, bool wayOut);
 
   Console& console_;
   std::function<void()> errorTone_;
