@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     if (listener) program.listen(std::move(listener));
     try {
       int status = program.run();
-      return orvex::RunOutcome{status, program.exitMessage};
+      return orvex::RunOutcome{status, program.exitMessage, program.exitNote};
     } catch (const orvex::PlatformError& error) {
       // A shipped file missing at the first start: say where the installed copies are; the
       // controller port missing: which setting names it and how to get past it.

@@ -62,6 +62,7 @@ int Program::run() {
     startUp();
   } catch (const ProgramExit& exit) {
     exitMessage = exit.message;
+    exitNote = exit.note;
     return exit.status;
   }
   return 0;

@@ -50,6 +50,7 @@ class Program {
   TransceiveListener transceive;
   StationDirectory directory;
   std::string exitMessage;  // for standard error when the run ends on a failure
+  std::string exitNote;     // and what to do about it; "" for nothing to add
 
  private:
   void restartSteps();  // start-up steps 6 to 15

@@ -75,6 +75,25 @@ void ErrorRecovery::handleRepeatedDeviceError(const PlatformError& error, int fa
   prompt(error, failures, Tone::AlreadySounded);
 }
 
+void ErrorRecovery::showCause(const PlatformError& error, bool wayOut) {
+  // On the window's last rows, below the prompt's two, so the prompt stands where it always does.
+  // The last row holds the error's advice when it has one (the cause and its fix: a port this
+  // user may not open), with the cause notice above it.
+  const int last = console_.windowBottom();
+  const int firstFree = console_.windowTop() + 2;
+  int row = last;
+  if (!error.advice().empty() && last >= firstFree) {
+    console_.locate(last, 1);
+    console_.print(error.advice().substr(0, 79));
+    --row;
+  }
+  if (row >= firstFree) {
+    console_.locate(row, 1);
+    console_.print(causeNotice(error, wayOut, causeNote_));
+  }
+  console_.locate(console_.windowTop(), 1);
+}
+
 void ErrorRecovery::handleRefusedFile(const PlatformError& error) {
   console_.pollPoint().trace().note("error", std::to_string(error.number()) + " " + error.what());
   prompt(error, 1, Tone::Sound, Notice::Reason);
@@ -82,7 +101,7 @@ void ErrorRecovery::handleRefusedFile(const PlatformError& error) {
 
 void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone, Notice notice) {
   // A failure while the operator is being prompted is not handled: it ends the program.
-  if (active_) throw ProgramExit{1, error.what()};
+  if (active_) throw ProgramExit{1, error.what(), error.advice()};
   active_ = true;
   struct Guard {
     bool& flag;
@@ -93,16 +112,14 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone, 
     console_.clearWindow();
     if (tone == Tone::Sound) errorTone_();
     if (notice == Notice::Reason && console_.windowBottom() > console_.windowTop() + 2) {
+      // The whole reason above the way out, on the window's last two rows.
       console_.locate(console_.windowBottom() - 1, 1);
       console_.print(error.subject().substr(0, 80));
       console_.locate(console_.windowBottom(), 1);
       console_.print("Mend the file and press ENTER - type QUIT to leave the program");
       console_.locate(console_.windowTop(), 1);
-    } else if (console_.windowBottom() > console_.windowTop() + 1) {
-      // On the window's last row, so the prompt stands where it always does.
-      console_.locate(console_.windowBottom(), 1);
-      console_.print(causeNotice(error, failures > 0, causeNote_));
-      console_.locate(console_.windowTop(), 1);
+    } else {
+      showCause(error, failures > 0);
     }
     PromptText p = promptFor(error.number());
     const bool escapeLeaves = escapeLeaves_ > 0;
@@ -118,7 +135,8 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone, 
     throw ProgramExit{1, inner.what()};
   }
   // What is typed is not used, except to leave a prompt that keeps coming back.
-  if (failures > 0 && trimmedUpper(reply) == "QUIT") throw ProgramExit{1, error.what()};
+  if (failures > 0 && trimmedUpper(reply) == "QUIT")
+    throw ProgramExit{1, error.what(), error.advice()};
 }
 
 }  // namespace orvex

@@ -75,6 +75,7 @@ class ErrorRecovery {
   enum class Tone { Sound, AlreadySounded };
   enum class Notice { Cause, Reason };
   void prompt(const PlatformError& error, int failures, Tone tone, Notice notice = Notice::Cause);
+  void showCause(const PlatformError& error, bool wayOut);
 
   Console& console_;
   std::function<void()> errorTone_;

@@ -490,6 +490,55 @@ held_case() {
 case_held_flock() { held_case held_flock flock; }
 case_held_excl() { held_case held_excl excl; }
 
+# ---- a port this user may not open
+
+# denied_cause, denied_advice DEVICE: what the program says of a port it may not open, cause and fix.
+denied_cause() { echo "COM1 ($1: Permission denied): Device unavailable"; }
+denied_advice() { echo "$1: Permission denied; sudo adduser \$USER dialout, then log in again"; }
+
+# As a user outside the group that owns the radio's port (nobody; the port root:dialout, 0660
+# once the main screen is up): R gives ERROR # 68 with the cause and the fix on the last row,
+# QUIT leaves with both on stderr, and so does the next start at once. With the port open to the
+# user again the program runs.
+case_port_denied() {
+  if [ "$(id -u)" != 0 ] || ! getent group dialout >/dev/null || ! command -v setpriv >/dev/null; then
+    echo "case port_denied: skipped (needs root, a dialout group and setpriv)"
+    return
+  fi
+  local dir=$work/port_denied device program=$work/as_nobody
+  printf '#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups "%s" "$@"\n' \
+    "$build_dir/orvex" >"$program"
+  chmod a+rx "$program" "$work"
+  fresh port_denied
+  chmod -R a+rwX "$dir"
+  device=$(readlink -f "$work/port_denied.port")
+  chown root:dialout "$device"
+  chmod 0666 "$device"
+  to_main port_denied || return
+  chmod 0660 "$device"
+  keys R
+  expect_port_error 19 "port denied, R" || return
+  expect_at 24 1 "$(denied_cause "$device")"
+  expect_at 25 1 "$(denied_advice "$device")"
+  keys Enter
+  wait_for "type QUIT to leave the program" || { fail "no way out at the repeated prompt"; return; }
+  expect_at 25 1 "$(denied_advice "$device")"
+  type_line QUIT
+  check_ended 1 "$dir"
+  local want
+  want=$(printf 'orvex: %s\norvex: %s' "$(denied_cause "$device")" "$(denied_advice "$device")")
+  [ "$(cat "$dir/err.txt")" = "$want" ] || fail "QUIT: stderr is '$(cat "$dir/err.txt")'"
+  tmx kill-session -t "$case_name" 2>/dev/null
+  start_program port_denied "$dir"
+  check_ended 1 "$dir"
+  [ "$(cat "$dir/err.txt")" = "$want" ] || fail "the next start: stderr is '$(cat "$dir/err.txt")'"
+  tmx kill-session -t "$case_name" 2>/dev/null
+  chmod 0666 "$device"
+  to_main port_denied || return
+  main_again "the port open to the user again" 14250.5
+  end_run "$dir" "the port open to the user again"
+}
+
 # ---- settings that name an absent port
 
 # setup PORT1 PORT2: the setup dialog's answers with the given ports, colour, beeps, 3 s.
@@ -984,6 +1033,7 @@ run_case held_orvex short
 run_case held_flock long
 run_case held_excl long
 run_case absent_controller short
+run_case port_denied short
 run_case terminal_absent short
 run_case terminal_gone long
 run_case terminal_paste long

@@ -56,11 +56,13 @@ only_reads() {
 
 # expect NAME STATUS [ARG]: runs the check in $work (ARG as its argument) and compares its output
 # with the lines on standard input, whole; a line "~REGEX" matches the regular expression whole.
+# The check runs as another user when as_user holds the command that makes it one.
+as_user=()
 expect() {
   local name=$1 want_status=$2
   shift 2
   local status i
-  (cd "$work" && timeout 60 "$check" "$@" >"$work/out" 2>"$work/err")
+  (cd "$work" && timeout 60 ${as_user[@]+"${as_user[@]}"} "$check" "$@" >"$work/out" 2>"$work/err")
   status=$?
   mapfile -t want
   mapfile -t got <"$work/out"
@@ -119,6 +121,24 @@ rm -f "$work/COM1"
 expect "device path absent" 1 "$work/ttyUSB7" <<EOF
 port $work/ttyUSB7: error 68, $work/ttyUSB7 is not there: Device unavailable
 EOF
+
+# A port this user may not open (nobody; the port root:dialout, 0660): the cause, then the fix.
+if [[ $(id -u) == 0 ]] && getent group dialout >/dev/null && command -v setpriv >/dev/null; then
+  start_radio
+  slave=$(readlink -f "$work/COM1")
+  chown root:dialout "$slave"
+  chmod 0660 "$slave"
+  chmod a+x "$work"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  expect "port denied" 1 <<EOF
+port COM1: error 68, COM1 ($slave: Permission denied): Device unavailable
+$slave: Permission denied; sudo adduser \$USER dialout, then log in again
+EOF
+  as_user=()
+  stop_radio
+else
+  echo "linkcheck: the denied port skipped (needs root, a dialout group and setpriv)"
+fi
 
 # The controller port of ORVEX.PIF when no port is named.
 printf '2,1,1,1,1\r\n' >"$work/ORVEX.PIF"

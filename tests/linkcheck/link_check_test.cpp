@@ -124,6 +124,40 @@ class VirtualLinkCheck : public ::testing::Test {
   std::optional<Finding> finding;
 };
 
+// A port this user may not open: the cause, then the open's advice on a line of its own.
+TEST_F(VirtualLinkCheck, APortThisUserMayNotOpenGetsTheAdvice) {
+  const std::string advice =
+      "/dev/ttyUSB0: Permission denied; sudo adduser $USER dialout, then log in again";
+  line().setPresent(false);
+  line().setOpenAdvice(advice);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"port COM1: error 68, COM1: Device unavailable", advice}));
+}
+
+TEST(PortErrorLines, TheCauseAsThePortIsNamedAndTheAdvice) {
+  struct Case {
+    const char* what;
+    PortChoice port;
+    PlatformError error;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the table's port",
+       PortChoice{2, ""},
+       PlatformError(errnum::DeviceUnavailable, "COM2 (./COM2 is not there)"),
+       {"port COM2: error 68, COM2 (./COM2 is not there): Device unavailable"}},
+      {"a device named outright",
+       PortChoice{1, "/dev/ttyUSB3"},
+       PlatformError(
+           errnum::DeviceUnavailable, "COM1 (/dev/ttyUSB3: Permission denied)",
+           "/dev/ttyUSB3: Permission denied; sudo adduser $USER dialout, then log in again"),
+       {"port /dev/ttyUSB3: error 68, /dev/ttyUSB3: Permission denied: Device unavailable",
+        "/dev/ttyUSB3: Permission denied; sudo adduser $USER dialout, then log in again"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(portErrorLines(c.port, c.error), c.lines) << c.what;
+}
+
 // A converter that spoils the request's command byte on the way back; the radio still answers.
 TEST_F(VirtualLinkCheck, AGarbledEchoIsSaidSo) {
   line().setEcho(false);

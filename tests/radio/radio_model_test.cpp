@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace radio {
@@ -50,6 +51,9 @@ struct FrameCase {
   const char* out;  // "" when the radio stays quiet
   std::function<void(const RadioModel&)> check = nullptr;
 };
+
+// What ctest names a case by: its name, never the bytes of its pointers.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class RadioFrames : public ::testing::TestWithParam<FrameCase> {};
 

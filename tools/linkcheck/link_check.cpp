@@ -114,6 +114,20 @@ Arguments parseArguments(const std::vector<std::string>& args) {
   return arguments;
 }
 
+std::vector<std::string> portErrorLines(const PortChoice& port, const PlatformError& error) {
+  std::string what = error.what();
+  // A device named outright is named so in the cause too, not as the port it stands in for.
+  const std::string& subject = error.subject();
+  const std::string prefix = "COM" + std::to_string(port.number) + " (";
+  if (!port.path.empty() && subject.rfind(prefix, 0) == 0 && subject.back() == ')')
+    what = subject.substr(prefix.size(), subject.size() - prefix.size() - 1) + ": " +
+           std::string(error.text());
+  std::vector<std::string> lines{"port " + port.name() + ": error " +
+                                 std::to_string(error.number()) + ", " + what};
+  if (!error.advice().empty()) lines.push_back(error.advice());
+  return lines;
+}
+
 PortChoice choosePort(const Arguments& arguments, const std::optional<std::string>& settingsBytes) {
   PortChoice choice;
   if (arguments.port == "COM1" || arguments.port == "COM2") {
@@ -151,15 +165,9 @@ bool LinkCheck::open(int baud) {
         "COM" + std::to_string(port_.number) + ":" + std::to_string(baud) + ",N,8,1,CS,DS", 11);
     return true;
   } catch (const PlatformError& e) {
-    std::string what = e.what();
-    // A device named outright is named so in the cause too, not as the port it stands in for.
-    std::string prefix = "COM" + std::to_string(port_.number) + " (";
-    if (!port_.path.empty() && e.subject().rfind(prefix, 0) == 0 && e.subject().back() == ')')
-      what = e.subject().substr(prefix.size(), e.subject().size() - prefix.size() - 1) + ": " +
-             std::string(e.text());
-    out_("port " + port_.name() + ": error " + std::to_string(e.number()) + ", " + what);
+    for (const std::string& line : portErrorLines(port_, e)) out_(line);
     // The program to close before the check or orvex can have the port.
-    if (what.find("in use by another program") != std::string::npos && holder_) {
+    if (e.subject().find("in use by another program") != std::string::npos && holder_) {
       std::string holder = holder_();
       if (!holder.empty()) out_("port " + port_.name() + ": in use by " + holder);
     }

@@ -14,6 +14,7 @@
 
 #include "core/memory_record.h"
 #include "linkcheck/bus_frames.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/poll_point.h"
 #include "platform/serial.h"
@@ -69,6 +70,10 @@ struct PortChoice {
   std::string path;  // the device named outright; "" for the table's COM1 or COM2
   std::string name() const { return path.empty() ? "COM" + std::to_string(number) : path; }
 };
+
+// The report of a port that would not open: "port COM1: error 68, " and the cause, then the
+// open's advice (the cause and the fix) on a line of its own when it has one.
+std::vector<std::string> portErrorLines(const PortChoice& port, const PlatformError& error);
 
 // The argument's port; without one, the controller port of the settings file's bytes (nullopt
 // when there is no readable file), else COM1.
