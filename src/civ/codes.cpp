@@ -1,7 +1,6 @@
 #include "civ/codes.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "platform/number_form.h"
 
@@ -17,18 +16,9 @@ constexpr long hertzLimit = 100'000'000;
 
 }  // namespace
 
-std::string civFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
-  if (data.size() > maxFrameData) throw std::length_error("CI-V frame data longer than 4 bytes");
-  std::string frame;
-  frame.reserve(6 + data.size());
-  frame.push_back(static_cast<char>(framePreamble));
-  frame.push_back(static_cast<char>(framePreamble));
-  frame.push_back(static_cast<char>(radioAddress));
-  frame.push_back(static_cast<char>(controllerAddress));
-  frame.push_back(static_cast<char>(command));
-  for (std::uint8_t byte : data) frame.push_back(static_cast<char>(byte));
-  frame.push_back(static_cast<char>(frameEnd));
-  return frame;
+std::string replyHeader(civ::Command command, std::uint8_t radio, std::uint8_t controller) {
+  return {static_cast<char>(framePreamble), static_cast<char>(framePreamble),
+          static_cast<char>(controller), static_cast<char>(radio), static_cast<char>(command)};
 }
 
 std::size_t findHeader(std::string_view block, std::string_view header) {
@@ -74,18 +64,7 @@ std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzT
 }
 
 std::string decodeFrequency(std::span<const std::uint8_t> data) {
-  static constexpr char hexDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  for (auto it = data.rbegin(); it != data.rend(); ++it) {
-    digits.push_back(hexDigits[*it >> 4]);
-    digits.push_back(hexDigits[*it & 0x0F]);
-  }
-  double leading = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') break;
-    leading = leading * 10 + (c - '0');
-  }
-  float hertz = static_cast<float>(leading);
+  float hertz = static_cast<float>(frequencyHzOf(data));
   if (hertz == 0) return std::string(noneText);
   return numberText(hertz / 1000.0f) + " KHz";
 }

@@ -10,21 +10,25 @@
 #include <string>
 #include <string_view>
 
+#include "civ/commands.h"
+
 namespace orvex {
 
-inline constexpr std::uint8_t radioAddress = 0x28;
-inline constexpr std::uint8_t controllerAddress = 0x02;
-inline constexpr std::uint8_t framePreamble = 0xFE;
-inline constexpr std::uint8_t frameEnd = 0xFD;
 // The most data bytes any command carries (the frequency).
 inline constexpr std::size_t maxFrameData = 4;
 
-// The radio's answers carry the addresses the other way round: to us, from the radio.
-inline constexpr std::string_view frequencyReplyHeader{"\xFE\xFE\x02\x28\x03", 5};
-inline constexpr std::string_view modeReplyHeader{"\xFE\xFE\x02\x28\x04", 5};
-
-// FE FE 28 02, the command, the data, FD. More than four data bytes throw std::length_error.
-std::string civFrame(std::uint8_t command, std::span<const std::uint8_t> data = {});
+// The start of the radio's answer to a read: the addresses the other way round (to the
+// controller, from the radio), then the command.
+std::string replyHeader(civ::Command command, std::uint8_t radio = radioAddress,
+                        std::uint8_t controller = controllerAddress);
+inline std::string frequencyReplyHeader(std::uint8_t radio = radioAddress,
+                                        std::uint8_t controller = controllerAddress) {
+  return replyHeader(civ::ReadFrequency, radio, controller);
+}
+inline std::string modeReplyHeader(std::uint8_t radio = radioAddress,
+                                   std::uint8_t controller = controllerAddress) {
+  return replyHeader(civ::ReadMode, radio, controller);
+}
 
 // Position (from 1) of the first occurrence of header in block; 0 when it is not there.
 std::size_t findHeader(std::string_view block, std::string_view header);
@@ -53,7 +57,8 @@ std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzT
 // read as 0. The digits are read from the most significant one and end at the first nibble above
 // 9: the frequency is the number the decimal digits ahead of it make.
 std::string decodeFrequency(std::span<const std::uint8_t> data);
-// The hertz the data's digits spell, up to the first byte that is not two BCD digits.
+// The hertz the data's digits spell from the most significant one, up to the first nibble above
+// 9; 0 when they spell more than eight digits.
 std::uint32_t frequencyHzOf(std::span<const std::uint8_t> data);
 // The four data bytes of a frequency in hertz (below 100 MHz).
 std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz);

@@ -249,7 +249,7 @@ void DirectoryScreen::writeEntryToMemory(int n, int channel) {
     civ_.waitSeconds(kFrameGap);
     if (std::optional<ModeCode> code = modeCodeOfName(entry.mode)) civ_.setMode(*code);
     civ_.waitSeconds(kFrameGap);
-    civ_.sendFrame(0x09);
+    civ_.sendFrame(civ::VfoToMemory);
   });
 }
 

@@ -108,12 +108,12 @@ void memoryDown(Services& services, CivLink& civ) {
 }
 
 void memoryWrite(Services& services, CivLink& civ) {
-  services.routine([&] { civ.sendFrame(0x09); });
+  services.routine([&] { civ.sendFrame(civ::VfoToMemory); });
 }
 
 void memoryToVfo(Services& services, CivLink& civ) {
   services.routine([&] {
-    civ.sendFrame(0x0A);
+    civ.sendFrame(civ::MemoryToVfo);
     civ.requestStatus();
   });
 }
