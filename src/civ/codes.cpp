@@ -48,6 +48,27 @@ ReplyScan scanReply(std::string_view block, std::string_view header, std::size_t
 
 std::uint8_t bcdByte(int n) { return static_cast<std::uint8_t>((n / 10) * 16 + n % 10); }
 
+std::string bcdBytes(std::uint64_t value, std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i, value /= 100)
+    bytes.push_back(static_cast<char>(bcdByte(static_cast<int>(value % 100))));
+  return bytes;
+}
+
+std::optional<std::uint64_t> bcdValue(std::span<const std::uint8_t> data) {
+  std::uint64_t value = 0;
+  for (auto it = data.rbegin(); it != data.rend(); ++it) {
+    if ((*it >> 4) > 9 || (*it & 15) > 9) return std::nullopt;
+    value = value * 100 + (*it >> 4) * 10 + (*it & 15);
+  }
+  return value;
+}
+
+std::optional<std::uint64_t> bcdValue(std::string_view data) {
+  return bcdValue(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                                data.size()));
+}
+
 std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzText) {
   double kHz = valueOfText(kHzText);
   double hertz = kHz * 1000.0;
@@ -55,12 +76,7 @@ std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzT
   if (kHz < 0 || !(hertz < static_cast<double>(hertzLimit))) return std::nullopt;
   long whole = roundHalfEven(hertz);
   if (whole >= hertzLimit) return std::nullopt;
-  std::array<std::uint8_t, 4> bytes{};
-  for (auto& byte : bytes) {
-    byte = bcdByte(static_cast<int>(whole % 100));
-    whole /= 100;
-  }
-  return bytes;
+  return frequencyDataOf(static_cast<std::uint32_t>(whole));
 }
 
 std::string decodeFrequency(std::span<const std::uint8_t> data) {
@@ -82,11 +98,9 @@ std::uint32_t frequencyHzOf(std::span<const std::uint8_t> data) {
 }
 
 std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz) {
+  std::string digits = bcdBytes(hz, 4);
   std::array<std::uint8_t, 4> data{};
-  for (std::uint8_t& byte : data) {
-    byte = bcdByte(static_cast<int>(hz % 100));
-    hz /= 100;
-  }
+  std::copy(digits.begin(), digits.end(), data.begin());
   return data;
 }
 

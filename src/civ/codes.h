@@ -47,6 +47,13 @@ ReplyScan scanReply(std::string_view block, std::string_view header, std::size_t
 
 // Two BCD digits for n in 0..99: 27 -> 0x27.
 std::uint8_t bcdByte(int n);
+// `count` bytes of BCD digits of value, least significant pair first, as CI-V carries
+// frequencies; digits beyond them are dropped.
+std::string bcdBytes(std::uint64_t value, std::size_t count);
+// The value of BCD digits, least significant pair first; nothing when a byte is not two decimal
+// digits. The one strict reader: what the radio announces, what the simulator is sent.
+std::optional<std::uint64_t> bcdValue(std::span<const std::uint8_t> data);
+std::optional<std::uint64_t> bcdValue(std::string_view data);
 
 // The four data bytes of command 0x05 for a kHz text, least significant digit pair first.
 // The text's leading number (0 when none) is taken to the nearest hertz, halves to even.

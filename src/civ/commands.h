@@ -20,6 +20,9 @@ inline constexpr std::uint8_t busEveryone = 0x00;
 inline constexpr std::uint8_t radioAddress = 0x28;
 inline constexpr std::uint8_t controllerAddress = 0x02;
 
+// The radio's memory channels are numbered 1 to this.
+inline constexpr int memoryChannels = 26;
+
 namespace civ {
 
 // The command byte of a frame. Unscoped, so that a command compares with a frame's byte as it is.

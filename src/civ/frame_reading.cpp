@@ -258,20 +258,6 @@ std::string addressText(std::uint8_t address) {
   return {digits[address >> 4], digits[address & 15], 'h'};
 }
 
-std::optional<std::uint64_t> bcdValue(std::span<const std::uint8_t> data) {
-  std::uint64_t value = 0;
-  for (auto it = data.rbegin(); it != data.rend(); ++it) {
-    if (!bcd(*it)) return std::nullopt;
-    value = value * 100 + (*it >> 4) * 10 + (*it & 15);
-  }
-  return value;
-}
-
-std::optional<std::uint64_t> bcdValue(std::string_view data) {
-  return bcdValue(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()),
-                                                data.size()));
-}
-
 // ---- texts
 
 std::optional<std::string> bytesOfHex(std::string_view text) {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,11 +96,6 @@ std::vector<BusPiece> splitBus(const std::vector<Arrival>& arrivals);
 
 // "28h": an address as the trace and the link check print it.
 std::string addressText(std::uint8_t address);
-
-// The value of BCD digits, least significant pair first, as a frequency's data is sent; nothing
-// when a byte is not two decimal digits.
-std::optional<std::uint64_t> bcdValue(std::span<const std::uint8_t> data);
-std::optional<std::uint64_t> bcdValue(std::string_view data);
 
 // The bytes of a hex text; nothing when it holds anything but pairs of hex digits and blanks.
 std::optional<std::string> bytesOfHex(std::string_view text);

@@ -18,6 +18,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string bytesOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+TEST(Bcd, RoundTripsAndRejectsNonDigits) {
+  EXPECT_EQ(hexText(bcdBytes(14250500, 4)), "00 05 25 14");
+  EXPECT_EQ(hexText(bcdBytes(1830010, 5)), "10 00 83 01 00");
+  EXPECT_EQ(bcdValue(bytesOf({0x90, 0x99, 0x99, 0x29})), 29999990u);
+  EXPECT_EQ(bcdValue(bytesOf({0x26})), 26u);
+  EXPECT_EQ(bcdValue(""), 0u);
+  for (auto bad : {bytesOf({0x00, 0x0A}), bytesOf({0xA0, 0x00}), bytesOf({0x00, 0x05, 0x25, 0x1F})})
+    EXPECT_FALSE(bcdValue(bad).has_value()) << hexText(bad);
+}
+
 TEST(BcdByte, TensInHighNibbleUnitsInLow) {
   const std::pair<int, std::uint8_t> cases[] = {
       {0, 0x00}, {9, 0x09}, {10, 0x10}, {26, 0x26}, {99, 0x99}};

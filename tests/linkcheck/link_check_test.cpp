@@ -61,6 +61,36 @@ TEST(ChoosePort, ArgumentThenSettingsThenCom1) {
   }
 }
 
+std::string bytesOf(const char* hex) { return bytesOfHex(hex).value(); }
+
+TEST(EchoOf, PresentAbsentOrGarbled) {
+  // The request went out to 28h; it was off the line at 2.0.
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    Echo want;
+  } cases[] = {
+      {"the request whole", {{2.0, bytesOf("FE FE 28 02 03 FD")}}, Echo::Present},
+      {"the request late, among others",
+       {{2.0, bytesOf("00 FE FE 00 28 00 00 05 25 14 FD")}, {2.5, bytesOf("FE FE 28 02 03 FD")}},
+       Echo::Present},
+      {"nothing", {}, Echo::Absent},
+      {"only the radio's reply", {{2.01, bytesOf("FE FE 02 28 03 00 05 25 14 FD")}}, Echo::Absent},
+      {"only a broadcast", {{2.0, bytesOf("FE FE 00 28 00 00 05 25 14 FD")}}, Echo::Absent},
+      {"a byte changed", {{2.0, bytesOf("FE FE 28 02 07 FD")}}, Echo::Garbled},
+      {"a byte lost", {{2.0, bytesOf("FE 28 02 03 FD")}}, Echo::Garbled},
+      {"jam codes over it", {{2.0, bytesOf("FE FE 28 FC FC FC")}}, Echo::Garbled},
+      {"a cut frame begun in time",
+       {{2.0, bytesOf("FE FE 28")}, {2.5, bytesOf("02")}},
+       Echo::Garbled},
+      {"noise long after it is no echo", {{2.5, bytesOf("55 00")}}, Echo::Absent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(echoOf(splitBus(c.arrivals), 0x28, 0x03, 2.03), c.want);
+  }
+}
+
 // The check on an in-memory line in virtual time, with a far end scripted per test.
 class VirtualLinkCheck : public ::testing::Test {
  protected:
@@ -110,7 +140,7 @@ TEST_F(VirtualLinkCheck, AGarbledEchoIsSaidSo) {
   const std::vector<std::string> want = {
       "port COM1: opened at 1200 baud, 8N1",
       "echo: garbled (a collision, a bad line or a converter short of power)",
-      "radio at 28H: 14250.5 KHz USB, round trip 143 ms",
+      "radio at 28h: 14250.5 KHz USB, round trip 143 ms",
       "bus: no collisions, no other controller",
   };
   EXPECT_EQ(lines, want);
@@ -123,8 +153,8 @@ TEST_F(VirtualLinkCheck, TransceiveFramesHeardAreReported) {
   radio.dialTurned(14251500, clock_.now() + 0.1, line());
   EXPECT_EQ(run(), 0);
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[2].substr(0, 32), "radio at 28H: 14251.5 KHz USB, r");
-  EXPECT_EQ(lines[3], "transceive: heard from 28H (the panel follows the radio's dial)");
+  EXPECT_EQ(lines[2].substr(0, 32), "radio at 28h: 14251.5 KHz USB, r");
+  EXPECT_EQ(lines[3], "transceive: heard from 28h (the panel follows the radio's dial)");
 }
 
 // Bytes with framing errors, as a radio at another rate sends, are noise, not a failure.
@@ -134,7 +164,7 @@ TEST_F(VirtualLinkCheck, BytesWithLineFaultsAreNoise) {
   const std::vector<std::string> want = {
       "port COM1: opened at 1200 baud, 8N1",
       "echo: present (a CI-V bus converter is connected and powered)",
-      "radio at 28H: no answer",
+      "radio at 28h: no answer",
       "heard: no frames from other addresses",
       "address: no radio answers at the 41 usual addresses",
       "noise: bytes that form no CI-V frame (a wrong rate or a bad line)",

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "linkcheck/bus_frames.h"
+#include "civ/frame_reading.h"
 #include "platform/poll_point.h"
 #include "platform/serial.h"
 
@@ -44,7 +44,15 @@ struct PortChoice {
 // when there is no readable file), else COM1.
 PortChoice choosePort(const Arguments& arguments, const std::optional<std::string>& settingsBytes);
 
-// The usual Icom factory addresses other than 28H, read one by one when 28H is silent.
+enum class Echo { Present, Absent, Garbled };
+
+// Whether our own request came back, in what was heard after it: whole (present); not at all
+// (absent); or spoilt: bytes in no frame, or a frame that is neither a reply to us nor a
+// broadcast, arriving while the request was still on the line (up to `echoUntil`).
+Echo echoOf(const std::vector<BusPiece>& heard, std::uint8_t to, std::uint8_t command,
+            double echoUntil);
+
+// The usual Icom factory addresses other than 28h, read one by one when 28h is silent.
 extern const std::vector<std::uint8_t> likelyAddresses;
 // The other usual rates, tried in turn when no radio answers at 1200 baud.
 inline constexpr int otherRates[] = {300, 600, 2400, 4800, 9600, 19200};
@@ -58,7 +66,7 @@ class LinkCheck {
   LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out);
   ~LinkCheck();
 
-  // Runs every check; the exit status: 0 when the radio answers at 28H and 1200 baud with the
+  // Runs every check; the exit status: 0 when the radio answers at 28h and 1200 baud with the
   // echo present, else 1.
   int run();
 
@@ -67,8 +75,8 @@ class LinkCheck {
     double sentAt = 0;
     double goneAt = 0;  // when the request has left the line
     std::vector<Arrival> arrivals;
-    Heard heard;
-    std::optional<BusFrame> reply;
+    std::vector<BusPiece> heard;
+    std::optional<BusPiece> reply;
   };
 
   bool open(int baud);
