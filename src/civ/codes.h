@@ -55,7 +55,7 @@ std::string bcdBytes(std::uint64_t value, std::size_t count);
 std::optional<std::uint64_t> bcdValue(std::span<const std::uint8_t> data);
 std::optional<std::uint64_t> bcdValue(std::string_view data);
 
-// The four data bytes of command 0x05 for a kHz text, least significant digit pair first.
+// The four data bytes of SetFrequency for a kHz text, least significant digit pair first.
 // The text's leading number (0 when none) is taken to the nearest hertz, halves to even.
 // Negative values and values of 100000 kHz or more do not fit eight digits: nullopt.
 std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzText);

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "civ/frame_reading.h"
-#include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -26,9 +26,7 @@ void CivLink::sendFrame(std::uint8_t command, std::span<const std::uint8_t> data
   services_.routine([&] { services_.devices.write(frame); });
 }
 
-int CivLink::controllerEventPort() const {
-  return static_cast<int>(roundHalfEven(services_.settings.controllerPort));
-}
+int CivLink::controllerEventPort() const { return nearestWhole(services_.settings.controllerPort); }
 
 void CivLink::openControllerPort() {
   services_.devices.openPort(portDeviceText(services_.settings.controllerPort), 11);

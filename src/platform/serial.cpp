@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -71,7 +72,7 @@ std::vector<std::string> splitOptions(std::string_view text) {
       parts.push_back(part);
       part.clear();
     } else if (c != ' ') {
-      part.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+      part.push_back(upperCased(c));
     }
   }
   parts.push_back(part);
@@ -102,9 +103,7 @@ bool knownOption(const std::string& option) {
 
 SerialOptions parseDeviceText(std::string_view deviceText) {
   auto bad = [&] { return PlatformError(errnum::BadFileName, std::string(deviceText)); };
-  std::string upper;
-  for (char c : deviceText)
-    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  std::string upper = upperCased(deviceText);
   if (upper.size() < 5 || upper.compare(0, 3, "COM") != 0 ||
       !std::isdigit(static_cast<unsigned char>(upper[3])) || upper[4] != ':')
     throw bad();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -125,7 +125,7 @@ void terminalMode(Services& services, CivLink& civ) {
     Console& console = services.console;
     Devices& devices = services.devices;
     const float terminalPort = services.settings.terminalPort;
-    const int eventPort = static_cast<int>(roundHalfEven(terminalPort));
+    const int eventPort = nearestWhole(terminalPort);
 
     // The far end's bytes are no frames: they are traced as they are while the mode runs.
     std::optional<TracedAsBytes> traced(std::in_place, services.pollPoint.trace(),

@@ -7,6 +7,7 @@
 
 #include "civ/codes.h"
 #include "platform/linux/cp437.h"
+#include "platform/text_helpers.h"
 
 namespace orvex::dirtool {
 
@@ -19,20 +20,8 @@ static_assert(kLowestHertz == 100'000 && kHighestHertz == 29'999'990);
 // More digits than any frequency of a channel list: beyond this a text is refused, not overflowed.
 constexpr std::size_t kMostWholeDigits = 12;
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool allDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // A decimal text with `scale` decimals allowed, as a whole number of 10^-scale units.
@@ -289,7 +278,7 @@ std::optional<ModeMatch> directoryMode(std::string_view listMode) {
       {"PKTLSB", "LSB"},
       {"PKTFM", "FM"},
   };
-  std::string mode = upper(trimmed(listMode));
+  std::string mode = upperCased(trimmed(listMode));
   for (std::string_view name : modeNames)
     if (mode == name) return ModeMatch{name, false};
   if (auto near = nearModes.find(mode); near != nearModes.end())

@@ -8,6 +8,7 @@
 #include "civ/codes.h"
 #include "core/settings.h"
 #include "platform/error.h"
+#include "platform/text_helpers.h"
 
 namespace orvex::linkcheck {
 
@@ -27,18 +28,6 @@ constexpr double kQuietBytes = 3;
 constexpr double kLongestQuietWait = 0.5;
 // The echo of our request is heard as its last byte leaves, give or take the driver's delays.
 constexpr double kEchoSlack = 0.03;
-
-std::string trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string addressList(const std::vector<std::uint8_t>& addresses) {
   std::string text;
@@ -100,7 +89,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     } else if (!arguments.port.empty()) {
       throw ArgumentError("one PORT only, not '" + arguments.port + "' and '" + arg + "'");
     } else {
-      std::string port = upper(arg);
+      std::string port = upperCased(arg);
       bool comPort = port == "COM1" || port == "COM2";
       if (!comPort && arg.find('/') == std::string::npos)
         throw ArgumentError("PORT is COM1, COM2 or a device path, not '" + arg + "'");
@@ -269,11 +258,12 @@ int LinkCheck::run() {
     std::string_view data = frequency.reply->frame.data();
     std::vector<std::uint8_t> digits(
         data.begin(), data.begin() + std::min<std::size_t>(data.size(), maxFrameData));
-    std::string frequencyText = trimmed(decodeFrequency(digits));
+    std::string frequencyText(trimmed(decodeFrequency(digits)));
     long roundTrip = std::lround((frequency.reply->endTime - frequency.sentAt) * 1000);
     Exchange mode = ask(radioAddress, civ::ReadMode);
-    std::string modeText = trimmed(
-        mode.reply ? modeTextOf(static_cast<std::uint8_t>(mode.reply->frame.data()[0])) : noneText);
+    std::string modeText(
+        trimmed(mode.reply ? modeTextOf(static_cast<std::uint8_t>(mode.reply->frame.data()[0]))
+                           : noneText));
     const std::string radio = addressText(radioAddress);
     out_("radio at " + radio + ": " + frequencyText + " " + modeText + ", round trip " +
          std::to_string(roundTrip) + " ms");

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "civ/codes.h"
+#include "platform/text_helpers.h"
 
 namespace radio {
 
@@ -33,13 +34,7 @@ std::string_view modeName(std::uint8_t mode) {
 
 std::optional<std::uint8_t> modeFromName(std::string_view name) {
   for (std::size_t i = 0; i < kModeNames.size(); ++i) {
-    std::string_view known = kModeNames[i];
-    if (known.size() == name.size() &&
-        std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
-          return a == std::toupper(static_cast<unsigned char>(b));
-        })) {
-      return static_cast<std::uint8_t>(i);
-    }
+    if (orvex::upperCased(name) == kModeNames[i]) return static_cast<std::uint8_t>(i);
   }
   return std::nullopt;
 }
