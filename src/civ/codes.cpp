@@ -133,6 +133,10 @@ std::optional<ModeCode> modeCodeOfName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string frequencyRangeText() {
+  return exactKHzText(kLowestHz) + " to " + exactKHzText(kHighestHz) + " kHz";
+}
+
 bool frequencyTextInRange(std::string_view kHzText) {
   // Compared as doubles, so that no value is narrowed to single precision out of its range.
   double kHz = valueOfText(kHzText);

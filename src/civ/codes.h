@@ -73,9 +73,13 @@ std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz);
 // "14074.055", 7030000 -> "7030". Exact, with no binary rounding.
 std::string exactKHzText(std::uint64_t hz);
 
-// What the frequency prompts of the panel and the directory accept, in kHz; both limits included.
-inline constexpr double kLowestKHz = 100;
-inline constexpr double kHighestKHz = 29999.99;
+// What the frequency prompts of the panel and the directory accept; both limits included.
+inline constexpr std::uint32_t kLowestHz = 100'000;
+inline constexpr std::uint32_t kHighestHz = 29'999'990;
+inline constexpr double kLowestKHz = kLowestHz / 1000.0;
+inline constexpr double kHighestKHz = kHighestHz / 1000.0;
+// "100 to 29999.99 kHz", for the messages that name the range.
+std::string frequencyRangeText();
 // In the precision the value is held in, so that a single-precision 29999.99 still passes.
 template <class Real>
 bool frequencyInRange(Real kHz) {

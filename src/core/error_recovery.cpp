@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/number_form.h"
+#include "platform/scope_guard.h"
 
 namespace orvex {
 
@@ -74,11 +75,7 @@ void ErrorRecovery::handleRepeatedDeviceError(const PlatformError& error, int fa
 void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) {
   // A failure while the operator is being prompted is not handled: it ends the program.
   if (active_) throw ProgramExit{1, error.what()};
-  active_ = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{active_};
+  FlagRaised prompting(active_);
   std::string reply;
   try {
     console_.clearWindow();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/scope_guard.h"
 #include "platform/text_helpers.h"
 
 namespace orvex {
@@ -257,11 +258,7 @@ bool SerialChannel::serveEvents() {
   if (!buffer_.takeArrivalFlag()) return false;
   const bool claimed = event.on && event.handler;
   if (!claimed && !unclaimed_) return false;
-  inHandler_ = true;
-  struct Release {
-    bool& flag;
-    ~Release() { flag = false; }
-  } release{inHandler_};
+  FlagRaised inHandler(inHandler_);
   if (!claimed) return std::function<bool()>(unclaimed_)();
   std::function<void()> handler = event.handler;  // the handler may replace itself
   handler();

@@ -13,10 +13,6 @@ namespace orvex::dirtool {
 
 namespace {
 
-// The program's frequency range, in whole hertz.
-constexpr long long kLowestHertz = static_cast<long long>(kLowestKHz * 1000 + 0.5);
-constexpr long long kHighestHertz = static_cast<long long>(kHighestKHz * 1000 + 0.5);
-static_assert(kLowestHertz == 100'000 && kHighestHertz == 29'999'990);
 // More digits than any frequency of a channel list: beyond this a text is refused, not overflowed.
 constexpr std::size_t kMostWholeDigits = 12;
 
@@ -259,7 +255,7 @@ std::string megahertzText(long long hertz) {
          std::to_string(1'000'000 + hertz % 1'000'000).substr(1);
 }
 
-bool hertzInRange(long long hertz) { return hertz >= kLowestHertz && hertz <= kHighestHertz; }
+bool hertzInRange(long long hertz) { return hertz >= kLowestHz && hertz <= kHighestHz; }
 
 std::optional<ModeMatch> directoryMode(std::string_view listMode) {
   static const std::map<std::string, std::string_view, std::less<>> nearModes{
@@ -393,7 +389,7 @@ ChannelList readChannelList(std::string_view bytes) {
     }
     if (!hertzInRange(*hertz)) {
       leaveOut((chirp ? megahertzText(*hertz) + " MHz (" : std::to_string(*hertz) + " Hz (") +
-               kilohertzText(*hertz) + " kHz) is outside 100 to 29999.99 kHz");
+               kilohertzText(*hertz) + " kHz) is outside " + frequencyRangeText());
       continue;
     }
     std::string_view modeText = columns.mode < 0 ? "FM" : field(*record, columns.mode);

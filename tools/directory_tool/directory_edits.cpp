@@ -57,13 +57,12 @@ std::vector<std::string_view> fileLines(std::string_view bytes) {
 
 std::string frequencyProblem(std::string_view frequency) {
   std::string_view text = frequency;
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = trimmed(text, " ");
   if (text.empty()) return "no frequency";
   std::optional<long long> hertz = hertzFromKilohertz(text);
   if (!hertz) return "frequency " + quoted(frequency) + " is not a number of kHz";
   if (!hertzInRange(*hertz))
-    return "frequency " + std::string(text) + " is outside 100 to 29999.99 kHz";
+    return "frequency " + std::string(text) + " is outside " + frequencyRangeText();
   return {};
 }
 
