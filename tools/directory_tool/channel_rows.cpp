@@ -8,6 +8,7 @@
 #include "civ/codes.h"
 #include "platform/linux/cp437.h"
 #include "platform/text_helpers.h"
+#include "platform/utf8.h"
 
 namespace orvex::dirtool {
 
@@ -44,30 +45,9 @@ bool endsWith(std::string_view text, std::string_view tail) {
 
 // One code point of UTF-8 from the front of `text`; U+FFFD for a byte that begins none.
 char32_t takeCodePoint(std::string_view& text) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char first = byte(0);
-  int length = first < 0x80                    ? 1
-               : first >= 0xC2 && first < 0xE0 ? 2
-               : first >= 0xE0 && first < 0xF0 ? 3
-               : first >= 0xF0 && first < 0xF5 ? 4
-                                               : 0;
-  char32_t point = length == 1   ? first
-                   : length == 2 ? first & 0x1F
-                   : length == 3 ? first & 0x0F
-                                 : first & 0x07;
-  if (length == 0 || text.size() < static_cast<std::size_t>(length)) {
-    text.remove_prefix(1);
-    return 0xFFFD;
-  }
-  for (int k = 1; k < length; ++k) {
-    if ((byte(static_cast<std::size_t>(k)) & 0xC0) != 0x80) {
-      text.remove_prefix(1);
-      return 0xFFFD;
-    }
-    point = (point << 6) | (byte(static_cast<std::size_t>(k)) & 0x3F);
-  }
-  text.remove_prefix(static_cast<std::size_t>(length));
-  return point;
+  std::optional<Utf8Char> c = utf8CharAt(text);
+  text.remove_prefix(c ? c->length : 1);
+  return c ? c->codePoint : 0xFFFD;
 }
 
 std::string quoted(std::string_view text) { return "\"" + utf8FromScreenBytes(text) + "\""; }

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace screens {
 
 namespace {
@@ -23,31 +25,11 @@ constexpr char32_t kHouse = U'⌂';  // byte 0x7F
 // One line of a source split into code points; `line` counts from 1.
 std::vector<char32_t> decodeUtf8(std::string_view bytes, const char* source, int line) {
   std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    int extra = lead < 0x80           ? 0
-                : (lead >> 5) == 0x6  ? 1
-                : (lead >> 4) == 0xE  ? 2
-                : (lead >> 3) == 0x1E ? 3
-                                      : -1;
-    char32_t cp = extra == 0   ? lead
-                  : extra == 1 ? lead & 0x1F
-                  : extra == 2 ? lead & 0x0F
-                               : lead & 0x07;
-    bool ok = extra >= 0 && i + extra < bytes.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(bytes[i + k]);
-      ok = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (ok) ok = cp >= kSmallest[extra] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    if (!ok) {
-      throw SourceError(source, line, static_cast<int>(out.size()) + 1, "not valid UTF-8");
-    }
-    out.push_back(cp);
-    i += extra + 1;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::optional<orvex::Utf8Char> c = orvex::utf8CharAt(bytes, i);
+    if (!c) throw SourceError(source, line, static_cast<int>(out.size()) + 1, "not valid UTF-8");
+    out.push_back(c->codePoint);
+    i += c->length;
   }
   return out;
 }
