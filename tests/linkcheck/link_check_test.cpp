@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual/memory_serial.h"
-#include "platform/virtual/scripted_keys.h"
-#include "platform/virtual/virtual_clock.h"
-#include "platform/virtual/virtual_sleeper.h"
 #include "support/radio_peer.h"
+#include "virtual_port.h"
 
 namespace orvex::linkcheck {
 namespace {
@@ -92,30 +89,12 @@ TEST(EchoOf, PresentAbsentOrGarbled) {
 }
 
 // The check on an in-memory line in virtual time, with a far end scripted per test.
-class VirtualLinkCheck : public ::testing::Test {
+class VirtualLinkCheck : public ::testing::Test, protected VirtualPort {
  protected:
-  struct SameTable : SerialPortTable {
-    explicit SameTable(MemoryPortTable& ports) : ports(ports) {}
-    std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override {
-      return ports.openPort(port, buffer);
-    }
-    MemoryPortTable& ports;
-  };
-
   int run() {
-    LinkCheck check(
-        pollPoint_, [this](int) { return std::make_unique<SameTable>(ports_); }, PortChoice{},
-        [this](const std::string& line) { lines.push_back(line); });
+    LinkCheck check(pollPoint_, tables(), PortChoice{}, output());
     return check.run();
   }
-  MemoryLine& line() { return ports_.line(1); }
-
-  VirtualClock clock_;
-  ScriptedKeys keys_{clock_};
-  VirtualSleeper sleeper_{clock_, keys_};
-  PollPoint pollPoint_{clock_, sleeper_};
-  MemoryPortTable ports_{clock_};
-  std::vector<std::string> lines;
 };
 
 // A converter that spoils the request's command byte on the way back; the radio still answers.
