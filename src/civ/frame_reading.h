@@ -15,10 +15,11 @@
 
 namespace orvex {
 
-// A frame longer than this between its preamble and its end is taken for noise.
+// A frame whose body (command and data) is longer than this is taken for noise.
 inline constexpr std::size_t maxFrameBody = 32;
-// The most bytes outside any frame (noise, a run of jam codes) gathered into one piece; a longer
-// run is handed on in pieces of this size, so a line that never calms down costs no memory.
+// The most bytes outside any frame (noise, a run of jam codes or of preambles) gathered into one
+// piece; a longer run is handed on in pieces of this size (a preamble run keeps its last byte for
+// the frame that may follow), so a line that never calms down costs no memory.
 inline constexpr std::size_t maxStrayPiece = 256;
 
 // The receiver, the sender and the command byte with its data.
