@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "support/radio_peer.h"
 #include "virtual_port.h"
 
@@ -91,10 +92,25 @@ TEST(EchoOf, PresentAbsentOrGarbled) {
 // The check on an in-memory line in virtual time, with a far end scripted per test.
 class VirtualLinkCheck : public ::testing::Test, protected VirtualPort {
  protected:
-  int run() {
-    LinkCheck check(pollPoint_, tables(), PortChoice{}, output());
+  int run(PortHolder holder = {}) {
+    LinkCheck check(
+        pollPoint_,
+        [this](int) -> std::unique_ptr<SerialPortTable> {
+          if (refusal) return std::make_unique<RefusingTable>(*refusal);
+          return std::make_unique<SameTable>(ports_);
+        },
+        PortChoice{}, output(), holder);
     return check.run();
   }
+  // A port that does not open, for the reason given.
+  struct RefusingTable : SerialPortTable {
+    explicit RefusingTable(std::string why) : why(std::move(why)) {}
+    std::unique_ptr<SerialDevice> openPort(int, ReceiveBuffer&) override {
+      throw PlatformError(errnum::DeviceUnavailable, why);
+    }
+    std::string why;
+  };
+  std::optional<std::string> refusal;
 };
 
 // A converter that spoils the request's command byte on the way back; the radio still answers.
@@ -134,6 +150,39 @@ TEST_F(VirtualLinkCheck, TransceiveFramesHeardAreReported) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[2].substr(0, 32), "radio at 28h: 14251.5 KHz USB, r");
   EXPECT_EQ(lines[3], "transceive: heard from 28h (the panel follows the radio's dial)");
+}
+
+// A radio that answers with no echo (a USB CI-V port with echo-back off) is a working link; the
+// echo's absence is put down to that, not to a missing converter.
+TEST_F(VirtualLinkCheck, ARadioAnsweringWithoutEchoIsAWorkingLink) {
+  line().setEcho(false);
+  RadioPeer radio;
+  line().setPeer(&radio);
+  EXPECT_EQ(run(), 0);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1],
+            "echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)");
+  EXPECT_EQ(lines[2].substr(0, 30), "radio at 28h: 14250.5 KHz USB,");
+}
+
+// A port another program holds: the holder is named on a line of its own, when it is known.
+TEST_F(VirtualLinkCheck, APortInUseNamesItsHolder) {
+  refusal = "COM1 (/dev/ttyUSB0 is in use by another program)";
+  const std::string cause =
+      "port COM1: error 68, COM1 (/dev/ttyUSB0 is in use by another program): Device unavailable";
+  int asked = 0;
+  EXPECT_EQ(run([&] { return ++asked, std::string("picocom (process 4242)"); }), 1);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{cause, "port COM1: in use by picocom (process 4242)"}));
+  lines.clear();
+  EXPECT_EQ(run([] { return std::string(); }), 1);
+  EXPECT_EQ(lines, std::vector<std::string>{cause});
+  // An absent port has no holder to ask for.
+  refusal = "COM1 (/dev/ttyUSB0 is not there)";
+  lines.clear();
+  EXPECT_EQ(run([&] { return ++asked, std::string("picocom (process 4242)"); }), 1);
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(asked, 1);
 }
 
 // Bytes with framing errors, as a radio at another rate sends, are noise, not a failure.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/text_helpers.h"
 #include "platform/utf8.h"
 
 namespace screens {
@@ -51,8 +52,8 @@ std::string hexCodePoint(char32_t cp) {
   char digits[16];
   auto [end, ec] =
       std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long>(cp), 16);
-  std::string hex(digits, end);
-  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string hex =
+      orvex::upperCased(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   return "U+" + std::string(hex.size() < 4 ? 4 - hex.size() : 0, '0') + hex;
 }
 
