@@ -33,4 +33,16 @@ class FlagRaised {
   bool& flag_;
 };
 
+// Counts one more scope of a kind while it lives, so that nested scopes of it are known.
+class DepthRaised {
+ public:
+  explicit DepthRaised(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthRaised() { --depth_; }
+  DepthRaised(const DepthRaised&) = delete;
+  DepthRaised& operator=(const DepthRaised&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace orvex
