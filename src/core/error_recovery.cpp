@@ -4,6 +4,7 @@
 
 #include "platform/number_form.h"
 #include "platform/scope_guard.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -29,15 +30,6 @@ PromptText promptFor(int n) {
     case errnum::DiskNotReady: return {"Disk not ready. Fix and press ENTER", false};
     default: return {nullptr, true};
   }
-}
-
-std::string trimmedUpper(const std::string& text) {
-  std::size_t b = text.find_first_not_of(' ');
-  std::size_t e = text.find_last_not_of(' ');
-  std::string out = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 // What failed, as "COM1: Device I/O error", on one screen line, then the note; once the error
@@ -104,7 +96,7 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) 
     throw ProgramExit{1, inner.what()};
   }
   // What is typed is not used, except to leave a prompt that keeps coming back.
-  if (failures > 0 && trimmedUpper(reply) == "QUIT") throw ProgramExit{1, error.what()};
+  if (failures > 0 && upperCased(trimmed(reply, " ")) == "QUIT") throw ProgramExit{1, error.what()};
 }
 
 }  // namespace orvex

@@ -57,20 +57,14 @@ std::string hexCodePoint(char32_t cp) {
   return "U+" + std::string(hex.size() < 4 ? 4 - hex.size() : 0, '0') + hex;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Blank-separated words of a line.
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
-  s = trim(s);
+  s = orvex::trimmed(s);
   while (!s.empty()) {
     std::size_t end = s.find_first_of(" \t");
     out.push_back(s.substr(0, end));
-    s = trim(s.substr(end == std::string_view::npos ? s.size() : end));
+    s = orvex::trimmed(s.substr(end == std::string_view::npos ? s.size() : end));
   }
   return out;
 }
@@ -100,7 +94,7 @@ ColourMap parseMap(std::string_view map) {
   for (; n < lines.size(); ++n) {
     const int lineNo = static_cast<int>(n) + 1;
     // Above the grid a '#' starts a comment; no code can be '#'.
-    std::string_view line = trim(lines[n].substr(0, lines[n].find('#')));
+    std::string_view line = orvex::trimmed(lines[n].substr(0, lines[n].find('#')));
     if (line.empty()) continue;
     std::vector<std::string_view> w = words(line);
     if (w.size() == 1 && w[0] == "grid") break;
@@ -166,7 +160,7 @@ ColourMap parseMap(std::string_view map) {
     }
   }
   for (std::size_t index = n + 1 + kRows; index < lines.size(); ++index) {
-    if (!trim(lines[index]).empty()) {
+    if (!orvex::trimmed(lines[index]).empty()) {
       throw SourceError("map", static_cast<int>(index) + 1, 1, "text after the 25 grid rows");
     }
   }
