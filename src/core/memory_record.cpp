@@ -94,7 +94,7 @@ std::string carriedName(std::string name) {
 }  // namespace
 
 MemoryLimits defaultMemoryLimits() {
-  return {1, 26, [](std::uint32_t hz) { return frequencyInRange(hz / 1000.0); }};
+  return {1, memoryChannels, [](std::uint32_t hz) { return frequencyInRange(hz / 1000.0); }};
 }
 
 MemoryRecordRead parseMemoryRecord(std::string_view bytes, const MemoryLimits& limits) {

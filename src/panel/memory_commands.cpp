@@ -2,17 +2,18 @@
 
 #include "panel/front_panel.h"
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr int kChannels = 26;
+constexpr int kChannels = memoryChannels;
 
 bool channelInRange(double n) { return n >= 1 && n <= kChannels; }
 
 // A channel number typed with a fraction selects the nearest whole channel, halves to even.
-int wholeChannel(double n) { return static_cast<int>(roundHalfEven(n)); }
+int wholeChannel(double n) { return nearestWhole(n); }
 
 // The channel after or before the selected one, wrapping between 26 and 1; with none selected
 // yet, up gives 1 and down gives 26.
@@ -114,12 +115,12 @@ void memoryDown(Services& services, CivLink& civ) {
 }
 
 void memoryWrite(Services& services, CivLink& civ) {
-  services.routine([&] { civ.sendFrame(0x09); });
+  services.routine([&] { civ.sendFrame(civ::VfoToMemory); });
 }
 
 void memoryToVfo(Services& services, CivLink& civ) {
   services.routine([&] {
-    civ.sendFrame(0x0A);
+    civ.sendFrame(civ::MemoryToVfo);
     civ.requestStatus();
   });
 }

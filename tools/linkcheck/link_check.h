@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "civ/frame_reading.h"
 #include "core/memory_record.h"
-#include "linkcheck/bus_frames.h"
 #include "platform/error.h"
 #include "platform/poll_point.h"
 #include "platform/serial.h"
@@ -76,10 +76,18 @@ std::vector<std::string> portErrorLines(const PortChoice& port, const PlatformEr
 // when there is no readable file), else COM1.
 PortChoice choosePort(const Arguments& arguments, const std::optional<std::string>& settingsBytes);
 
+enum class Echo { Present, Absent, Garbled };
+
+// Whether our own request came back, in what was heard after it: whole (present); not at all
+// (absent); or spoilt: bytes in no frame, or a frame that is neither a reply to us nor a
+// broadcast, arriving while the request was still on the line (up to `echoUntil`).
+Echo echoOf(const std::vector<BusPiece>& heard, std::uint8_t to, std::uint8_t command,
+            double echoUntil);
+
 // The rate orvex opens the controller port at.
 inline constexpr int kProgramRate = 1200;
 
-// The usual Icom factory addresses other than 28H, read one by one when 28H is silent.
+// The usual Icom factory addresses other than 28h, read one by one when 28h is silent.
 extern const std::vector<std::uint8_t> likelyAddresses;
 // The other usual rates, tried in turn when no radio answers at 1200 baud.
 inline constexpr int otherRates[] = {300, 600, 2400, 4800, 9600, 19200};
@@ -96,7 +104,7 @@ class LinkCheck {
             PortHolder holder = {});
   ~LinkCheck();
 
-  // Runs every check; the exit status: 0 when the radio answers at 28H and 1200 baud with the
+  // Runs every check; the exit status: 0 when the radio answers at 28h and 1200 baud with the
   // echo present or absent (an interface with echo-back off), else 1.
   int run();
 
@@ -111,8 +119,8 @@ class LinkCheck {
     double sentAt = 0;
     double goneAt = 0;  // when the request has left the line
     std::vector<Arrival> arrivals;
-    Heard heard;
-    std::optional<BusFrame> reply;
+    std::vector<BusPiece> heard;
+    std::optional<BusPiece> reply;
   };
 
   bool open(int baud);
