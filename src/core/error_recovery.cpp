@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "platform/number_form.h"
+#include "platform/scope_guard.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -28,15 +30,6 @@ PromptText promptFor(int n) {
     case errnum::DiskNotReady: return {"Disk not ready. Fix and press ENTER", false};
     default: return {nullptr, true};
   }
-}
-
-std::string trimmedUpper(const std::string& text) {
-  std::size_t b = text.find_first_not_of(' ');
-  std::size_t e = text.find_last_not_of(' ');
-  std::string out = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 // What failed, as "COM1: Device I/O error", on one screen line, then the note; once the error
@@ -102,11 +95,7 @@ void ErrorRecovery::handleRefusedFile(const PlatformError& error) {
 void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone, Notice notice) {
   // A failure while the operator is being prompted is not handled: it ends the program.
   if (active_) throw ProgramExit{1, error.what(), error.advice()};
-  active_ = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{active_};
+  FlagRaised prompting(active_);
   std::string reply;
   try {
     console_.clearWindow();
@@ -135,7 +124,7 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone, 
     throw ProgramExit{1, inner.what()};
   }
   // What is typed is not used, except to leave a prompt that keeps coming back.
-  if (failures > 0 && trimmedUpper(reply) == "QUIT")
+  if (failures > 0 && upperCased(trimmed(reply, " ")) == "QUIT")
     throw ProgramExit{1, error.what(), error.advice()};
 }
 

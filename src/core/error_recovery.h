@@ -11,6 +11,7 @@
 #include "core/exits.h"
 #include "platform/console.h"
 #include "platform/error.h"
+#include "platform/scope_guard.h"
 
 namespace orvex {
 
@@ -45,15 +46,9 @@ class ErrorRecovery {
   // While one of these is alive, ESC at a prompt gives up the failed step: the prompt throws
   // LeftAtPrompt to the code that set the scope, which leaves what it was doing. Enter still
   // tries the step again.
-  class EscapeLeaves {
+  class EscapeLeaves : DepthRaised {
    public:
-    explicit EscapeLeaves(ErrorRecovery& recovery) : depth_(recovery.escapeLeaves_) { ++depth_; }
-    ~EscapeLeaves() { --depth_; }
-    EscapeLeaves(const EscapeLeaves&) = delete;
-    EscapeLeaves& operator=(const EscapeLeaves&) = delete;
-
-   private:
-    int& depth_;
+    explicit EscapeLeaves(ErrorRecovery& recovery) : DepthRaised(recovery.escapeLeaves_) {}
   };
 
   // Talk to the operator about `error`, the `failures`-th time in a row it came back (0 the first

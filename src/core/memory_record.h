@@ -50,7 +50,7 @@ struct MemoryRecord {
 // What a file may hold: the radio's channels and the frequencies it takes.
 struct MemoryLimits {
   int firstChannel = 1;
-  int lastChannel = 26;
+  int lastChannel = memoryChannels;
   std::function<bool(std::uint32_t hz)> takes;
 };
 

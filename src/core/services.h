@@ -17,6 +17,7 @@
 #include "core/radio_status.h"
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "platform/scope_guard.h"
 
 namespace orvex {
 
@@ -83,15 +84,9 @@ class Services {
   // only if this did not change while it ran.
   long abandonedRoutines() const { return abandoned_; }
   // Marks the extent of a status request for routine().
-  class InStatusRequest {
+  class InStatusRequest : DepthRaised {
    public:
-    explicit InStatusRequest(Services& s) : depth_(s.statusRequestDepth_) { ++depth_; }
-    ~InStatusRequest() { --depth_; }
-    InStatusRequest(const InStatusRequest&) = delete;
-    InStatusRequest& operator=(const InStatusRequest&) = delete;
-
-   private:
-    int& depth_;
+    explicit InStatusRequest(Services& s) : DepthRaised(s.statusRequestDepth_) {}
   };
   bool inStatusRequest() const { return statusRequestDepth_ > 0; }
 

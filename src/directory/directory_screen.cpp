@@ -6,6 +6,7 @@
 
 #include "directory/directory_file.h"
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -18,7 +19,6 @@ constexpr std::string_view kModePrompt = "MODE  (L)SB (U)SB (A)M  (C)W (R)TTY (F
 constexpr std::string_view kCopyKept =
     "THE OLD ORVEX.DIR IS KEPT AS ORVEX.DIR.bak: IT HELD WHAT WAS NOT READ";
 constexpr double kNoteTime = 3;
-constexpr int kPageEntries = 40;
 constexpr int kNameLength = 30;
 constexpr int kScanNameLength = 17;
 constexpr double kFrameGap = 0.2;
@@ -28,13 +28,8 @@ constexpr double kShortestDwell = 0.5;
 // A text from the file as one screen line of at most `room` cells: control characters, which the
 // console would act on, show as blanks.
 std::string shown(std::string_view text, int room) {
-  std::string line(text.substr(0, static_cast<std::size_t>(std::max(room, 0))));
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  return line;
+  return blankedControls(std::string(text.substr(0, static_cast<std::size_t>(std::max(room, 0)))));
 }
-
-int wholeNumber(double v) { return static_cast<int>(roundHalfEven(v)); }
 
 }  // namespace
 
@@ -178,7 +173,7 @@ std::optional<ModeCode> DirectoryScreen::modeToSend(const std::string& mode) con
 void DirectoryScreen::tuneToEntry(double v, bool fromPrompt) {
   services_.routine([&] {
     if (fromPrompt && v > directory_.count) return;
-    const DirectoryEntry entry = directory_.entry(wholeNumber(v));
+    const DirectoryEntry entry = directory_.entry(nearestWhole(v));
     // An empty frequency, or one no radio has (a hand-edited file), sends nothing at all.
     if (!radioHas(entry.frequency)) return;
     RadioStatus& status = services_.status;
@@ -206,7 +201,7 @@ void DirectoryScreen::editEntry() {
       if (!v) return leave();
       // v above 0.5 is what rounds to 1 or more.
       if (*v <= kLastEditableEntry && *v > 0.5) {
-        n = wholeNumber(*v);
+        n = nearestWhole(*v);
         break;
       }
       services_.errorTone();
@@ -261,7 +256,7 @@ void DirectoryScreen::writeEntryToMemory(int n, int channel, MemoryWrite how) {
     std::optional<ModeCode> code = modeToSend(entry.mode);
     if (code) civ_.setMode(*code);
     civ_.waitSeconds(kFrameGap);
-    civ_.sendFrame(0x09);
+    civ_.sendFrame(civ::VfoToMemory);
     // The record learns what the frames carried, once all of them went out.
     std::optional<std::array<std::uint8_t, 4>> sent = encodeFrequency(entry.frequency);
     if (sent && services_.abandonedRoutines() == abandoned)
@@ -290,8 +285,8 @@ void DirectoryScreen::loadSingleMemory() {
       // An entry without a frequency the radio has would write the VFO's frequency into the
       // channel: refused as well.
       if (v >= 1 && v <= kListedEntries && services_.profile.hasChannel(c) &&
-          radioHas(directory_.entry(wholeNumber(v)).frequency)) {
-        writeEntryToMemory(wholeNumber(v), wholeNumber(c), MemoryWrite::Load);
+          radioHas(directory_.entry(nearestWhole(v)).frequency)) {
+        writeEntryToMemory(nearestWhole(v), nearestWhole(c), MemoryWrite::Load);
         showMemoryNote();
         return;
       }
@@ -314,7 +309,7 @@ void DirectoryScreen::loadMemoryBlock() {
     }
     const RadioProfile& radio = services_.profile;
     const int channels = radio.lastChannel - radio.firstChannel + 1;
-    int first = wholeNumber(s);
+    int first = nearestWhole(s);
     double e = 0;
     int last = 0;
     for (;;) {
@@ -322,8 +317,8 @@ void DirectoryScreen::loadMemoryBlock() {
       if (!end) return;
       e = *end;
       // A run of more entries than the radio has channels fits none: the ending is asked again.
-      if (e >= 1 && e <= kListedEntries && e >= s && wholeNumber(e) - first < channels) {
-        last = wholeNumber(e);
+      if (e >= 1 && e <= kListedEntries && e >= s && nearestWhole(e) - first < channels) {
+        last = nearestWhole(e);
         break;
       }
       services_.errorTone();
@@ -336,8 +331,8 @@ void DirectoryScreen::loadMemoryBlock() {
       // Both as typed and as whole channels the last one must not pass the radio's last, and
       // none is below its first.
       if (m >= radio.firstChannel && e - s + m <= radio.lastChannel &&
-          last - first + wholeNumber(m) <= radio.lastChannel) {
-        channel = wholeNumber(m);
+          last - first + nearestWhole(m) <= radio.lastChannel) {
+        channel = nearestWhole(m);
         break;
       }
       services_.errorTone();

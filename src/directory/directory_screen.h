@@ -13,9 +13,8 @@
 
 namespace orvex {
 
-// The last entry the list shows and the prompt tunes or loads; the editor goes one further.
-inline constexpr int kListedEntries = 480;
-inline constexpr int kLastEditableEntry = 481;
+// The editor goes one entry further than the list shows and the prompt tunes or loads.
+inline constexpr int kLastEditableEntry = kListedEntries + 1;
 
 class DirectoryScreen {
  public:

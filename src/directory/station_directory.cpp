@@ -5,6 +5,7 @@
 
 #include "core/data_fields.h"
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -26,7 +27,7 @@ StationDirectory parseDirectoryFile(std::string_view bytes) {
   // Clamped before rounding so that a huge count cannot overflow the whole-number conversion. The
   // table grows only as entries are read: a count far beyond the file ends with the file.
   double wanted = std::clamp(reader.readNumber(), -1.0, double{INT_MAX});
-  int count = static_cast<int>(std::max(0L, roundHalfEven(wanted)));
+  int count = std::max(0, nearestWhole(wanted));
   for (int k = 1; k <= count; ++k) {
     DirectoryEntry entry;
     entry.name = reader.readText();

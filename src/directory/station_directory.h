@@ -12,6 +12,9 @@ namespace orvex {
 // The slots every table has; a file may bring more entries, and the table grows to hold them.
 inline constexpr int kDirectorySlots = 500;
 inline constexpr const char* kDirectoryFile = "ORVEX.DIR";
+// The list shows entries 1 to 480, forty to a page: twenty in each half of the screen.
+inline constexpr int kListedEntries = 480;
+inline constexpr int kPageEntries = 40;
 
 // Three 8-bit texts; all empty in a slot that was never filled.
 struct DirectoryEntry {

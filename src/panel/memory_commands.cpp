@@ -2,13 +2,14 @@
 
 #include "panel/front_panel.h"
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
 namespace {
 
 // A channel number typed with a fraction selects the nearest whole channel, halves to even.
-int wholeChannel(double n) { return static_cast<int>(roundHalfEven(n)); }
+int wholeChannel(double n) { return nearestWhole(n); }
 
 // The channel after or before the selected one, wrapping between the radio's last channel and its
 // first; with none selected yet, up gives the first and down the last.
@@ -116,12 +117,12 @@ void memoryDown(Services& services, CivLink& civ) {
 }
 
 void memoryWrite(Services& services, CivLink& civ) {
-  services.routine([&] { civ.sendFrame(0x09); });
+  services.routine([&] { civ.sendFrame(civ::VfoToMemory); });
 }
 
 void memoryToVfo(Services& services, CivLink& civ) {
   services.routine([&] {
-    civ.sendFrame(0x0A);
+    civ.sendFrame(civ::MemoryToVfo);
     civ.requestStatus();
   });
 }

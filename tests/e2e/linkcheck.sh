@@ -19,7 +19,7 @@ opened='~port COM1: opened \./COM1 \(/dev/pts/[0-9]+\) at 1200 baud, 8N1'
 echo_present='echo: present (a CI-V bus converter is connected and powered)'
 echo_off='echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)'
 clean_bus='bus: no collisions, no other controller'
-silent_28='radio at 28H: no answer'
+silent_28='radio at 28h: no answer'
 nothing_heard='heard: no frames from other addresses'
 no_address='address: no radio answers at the 41 usual addresses'
 no_rate='rate: no radio answers at 300, 600, 2400, 4800, 9600 or 19200 baud'
@@ -85,7 +85,7 @@ before=$(stty -g -F "$(readlink -f "$work/COM1")")
 expect "working radio" 0 <<EOF
 $opened
 $echo_present
-~radio at 28H: 7050 KHz LSB, round trip [0-9]+ ms
+~radio at 28h: 7050 KHz LSB, round trip [0-9]+ ms
 $clean_bus
 EOF
 after=$(stty -g -F "$(readlink -f "$work/COM1")")
@@ -96,7 +96,7 @@ slave=$(readlink -f "$work/COM1")
 expect "device path" 0 "$slave" <<EOF
 port $slave: opened at 1200 baud, 8N1
 $echo_present
-~radio at 28H: 7050 KHz LSB, round trip [0-9]+ ms
+~radio at 28h: 7050 KHz LSB, round trip [0-9]+ ms
 $clean_bus
 EOF
 
@@ -146,7 +146,7 @@ port=COM2 start_radio
 expect "port from the settings" 0 <<EOF
 ~port COM2: opened \./COM2 \(/dev/pts/[0-9]+\) at 1200 baud, 8N1
 $echo_present
-~radio at 28H: 14250.5 KHz USB, round trip [0-9]+ ms
+~radio at 28h: 14250.5 KHz USB, round trip [0-9]+ ms
 $clean_bus
 EOF
 stop_radio
@@ -157,7 +157,7 @@ start_radio --no-echo
 expect "no echo" 0 <<EOF
 $opened
 $echo_off
-~radio at 28H: 14250.5 KHz USB, round trip [0-9]+ ms
+~radio at 28h: 14250.5 KHz USB, round trip [0-9]+ ms
 $clean_bus
 EOF
 stop_radio
@@ -169,7 +169,7 @@ $opened
 $echo_present
 $silent_28
 $nothing_heard
-address: a radio answers at 04H: set its CI-V address to 28H
+address: a radio answers at 04h: set its CI-V address to 28h
 $clean_bus
 EOF
 stop_radio
@@ -180,8 +180,8 @@ expect "transceive" 1 <<EOF
 $opened
 $echo_present
 $silent_28
-heard: transceive frames from 5EH: the radio's CI-V address is 5EH
-address: a radio answers at 5EH: set its CI-V address to 28H
+heard: transceive frames from 5Eh: the radio's CI-V address is 5Eh
+address: a radio answers at 5Eh: set its CI-V address to 28h
 $clean_bus
 EOF
 stop_radio
@@ -260,8 +260,8 @@ start_radio --second-controller E0
 expect "second controller" 0 <<EOF
 $opened
 $echo_present
-~radio at 28H: 14250.5 KHz USB, round trip [0-9]+ ms
-bus: a second controller at E0H talks to 28H
+~radio at 28h: 14250.5 KHz USB, round trip [0-9]+ ms
+bus: a second controller at E0h talks to 28h
 EOF
 stop_radio
 

@@ -7,11 +7,8 @@
 
 #include "platform/error.h"
 #include "platform/virtual/memory_files.h"
-#include "platform/virtual/memory_serial.h"
-#include "platform/virtual/scripted_keys.h"
-#include "platform/virtual/virtual_clock.h"
-#include "platform/virtual/virtual_sleeper.h"
 #include "support/radio_peer.h"
+#include "virtual_port.h"
 
 namespace orvex::linkcheck {
 namespace {
@@ -80,17 +77,39 @@ TEST(ChoosePort, ArgumentThenSettingsThenCom1) {
   }
 }
 
-// The check on an in-memory line in virtual time, with a far end scripted per test.
-class VirtualLinkCheck : public ::testing::Test {
- protected:
-  struct SameTable : SerialPortTable {
-    explicit SameTable(MemoryPortTable& ports) : ports(ports) {}
-    std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override {
-      return ports.openPort(port, buffer);
-    }
-    MemoryPortTable& ports;
-  };
+std::string bytesOf(const char* hex) { return bytesOfHex(hex).value(); }
 
+TEST(EchoOf, PresentAbsentOrGarbled) {
+  // The request went out to 28h; it was off the line at 2.0.
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    Echo want;
+  } cases[] = {
+      {"the request whole", {{2.0, bytesOf("FE FE 28 02 03 FD")}}, Echo::Present},
+      {"the request late, among others",
+       {{2.0, bytesOf("00 FE FE 00 28 00 00 05 25 14 FD")}, {2.5, bytesOf("FE FE 28 02 03 FD")}},
+       Echo::Present},
+      {"nothing", {}, Echo::Absent},
+      {"only the radio's reply", {{2.01, bytesOf("FE FE 02 28 03 00 05 25 14 FD")}}, Echo::Absent},
+      {"only a broadcast", {{2.0, bytesOf("FE FE 00 28 00 00 05 25 14 FD")}}, Echo::Absent},
+      {"a byte changed", {{2.0, bytesOf("FE FE 28 02 07 FD")}}, Echo::Garbled},
+      {"a byte lost", {{2.0, bytesOf("FE 28 02 03 FD")}}, Echo::Garbled},
+      {"jam codes over it", {{2.0, bytesOf("FE FE 28 FC FC FC")}}, Echo::Garbled},
+      {"a cut frame begun in time",
+       {{2.0, bytesOf("FE FE 28")}, {2.5, bytesOf("02")}},
+       Echo::Garbled},
+      {"noise long after it is no echo", {{2.5, bytesOf("55 00")}}, Echo::Absent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(echoOf(splitBus(c.arrivals), 0x28, 0x03, 2.03), c.want);
+  }
+}
+
+// The check on an in-memory line in virtual time, with a far end scripted per test.
+class VirtualLinkCheck : public ::testing::Test, protected VirtualPort {
+ protected:
   int run(PortHolder holder = {}, bool searchProfiles = false) {
     LinkCheck check(
         pollPoint_,
@@ -98,7 +117,7 @@ class VirtualLinkCheck : public ::testing::Test {
           if (refusal) return std::make_unique<RefusingTable>(*refusal);
           return std::make_unique<SameTable>(ports_);
         },
-        PortChoice{}, [this](const std::string& line) { lines.push_back(line); }, holder);
+        PortChoice{}, output(), holder);
     if (searchProfiles) check.searchProfiles();
     int status = check.run();
     finding = check.finding();
@@ -113,14 +132,6 @@ class VirtualLinkCheck : public ::testing::Test {
     std::string why;
   };
   std::optional<std::string> refusal;
-  MemoryLine& line() { return ports_.line(1); }
-
-  VirtualClock clock_;
-  ScriptedKeys keys_{clock_};
-  VirtualSleeper sleeper_{clock_, keys_};
-  PollPoint pollPoint_{clock_, sleeper_};
-  MemoryPortTable ports_{clock_};
-  std::vector<std::string> lines;
   std::optional<Finding> finding;
 };
 
@@ -180,7 +191,7 @@ TEST_F(VirtualLinkCheck, AGarbledEchoIsSaidSo) {
   const std::vector<std::string> want = {
       "port COM1: opened at 1200 baud, 8N1",
       "echo: garbled (a collision, a bad line or a converter short of power)",
-      "radio at 28H: 14250.5 KHz USB, round trip 143 ms",
+      "radio at 28h: 14250.5 KHz USB, round trip 143 ms",
       "bus: no collisions, no other controller",
   };
   EXPECT_EQ(lines, want);
@@ -193,8 +204,8 @@ TEST_F(VirtualLinkCheck, TransceiveFramesHeardAreReported) {
   radio.dialTurned(14251500, clock_.now() + 0.1, line());
   EXPECT_EQ(run(), 0);
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[2].substr(0, 32), "radio at 28H: 14251.5 KHz USB, r");
-  EXPECT_EQ(lines[3], "transceive: heard from 28H (the panel follows the radio's dial)");
+  EXPECT_EQ(lines[2].substr(0, 32), "radio at 28h: 14251.5 KHz USB, r");
+  EXPECT_EQ(lines[3], "transceive: heard from 28h (the panel follows the radio's dial)");
 }
 
 // A radio that answers with no echo (a USB CI-V port with echo-back off) is a working link; the
@@ -207,7 +218,7 @@ TEST_F(VirtualLinkCheck, ARadioAnsweringWithoutEchoIsAWorkingLink) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1],
             "echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)");
-  EXPECT_EQ(lines[2].substr(0, 30), "radio at 28H: 14250.5 KHz USB,");
+  EXPECT_EQ(lines[2].substr(0, 30), "radio at 28h: 14250.5 KHz USB,");
 }
 
 // A port another program holds: the holder is named on a line of its own, when it is known.
@@ -237,7 +248,7 @@ TEST_F(VirtualLinkCheck, BytesWithLineFaultsAreNoise) {
   const std::vector<std::string> want = {
       "port COM1: opened at 1200 baud, 8N1",
       "echo: present (a CI-V bus converter is connected and powered)",
-      "radio at 28H: no answer",
+      "radio at 28h: no answer",
       "heard: no frames from other addresses",
       "address: no radio answers at the 41 usual addresses",
       "noise: bytes that form no CI-V frame (a wrong rate or a bad line)",
@@ -305,7 +316,7 @@ TEST(SaveProfile, WritesTheFileOrNothingWhenNoRadioAnswered) {
   EXPECT_EQ(saveProfile(Finding{0x2C, 1200, 4}, files, into(out), into(err)), 0);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0],
-            "profile: no known radio answers at 2CH with 4-byte frequencies at 1200 baud: the "
+            "profile: no known radio answers at 2Ch with 4-byte frequencies at 1200 baud: the "
             "channels, range, RTTY and model are the default's");
 
   files.inject("ORVEX.RIG", MemoryFiles::Op::Write, errnum::PermissionDenied);

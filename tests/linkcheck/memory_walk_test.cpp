@@ -4,26 +4,15 @@
 #include <vector>
 
 #include "linkcheck/link_check.h"
-#include "platform/virtual/memory_serial.h"
-#include "platform/virtual/scripted_keys.h"
-#include "platform/virtual/virtual_clock.h"
-#include "platform/virtual/virtual_sleeper.h"
 #include "support/radio_peer.h"
+#include "virtual_port.h"
 
 namespace orvex::linkcheck {
 namespace {
 
 // The walk on an in-memory line in virtual time, against the simulated radio.
-class MemoryWalk : public ::testing::Test {
+class MemoryWalk : public ::testing::Test, protected VirtualPort {
  protected:
-  struct SameTable : SerialPortTable {
-    explicit SameTable(MemoryPortTable& ports) : ports(ports) {}
-    std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override {
-      return ports.openPort(port, buffer);
-    }
-    MemoryPortTable& ports;
-  };
-
   MemoryWalk() {
     radio.model.setChannel(3, radio::Setting{7030000, 3, 1});
     radio.model.setChannel(26, radio::Setting{14074055, 1, 1});
@@ -33,20 +22,13 @@ class MemoryWalk : public ::testing::Test {
   }
 
   std::vector<ChannelRead> walk(const std::string& back) {
-    LinkCheck check(
-        pollPoint_, [this](int) { return std::make_unique<SameTable>(ports_); }, PortChoice{},
-        [this](const std::string& line) { messages.push_back(line); });
+    LinkCheck check(pollPoint_, tables(), PortChoice{}, output());
     return check.readMemories(defaultMemoryLimits(), walkBackOf(back, defaultMemoryLimits()),
                               [this](const std::string& line) { progress.push_back(line); });
   }
 
-  VirtualClock clock_;
-  ScriptedKeys keys_{clock_};
-  VirtualSleeper sleeper_{clock_, keys_};
-  PollPoint pollPoint_{clock_, sleeper_};
-  MemoryPortTable ports_{clock_};
   RadioPeer radio;
-  std::vector<std::string> messages, progress;
+  std::vector<std::string> progress;
 };
 
 TEST_F(MemoryWalk, ReadsEveryChannelAsTheRadioHoldsIt) {

@@ -7,6 +7,8 @@
 
 #include "civ/codes.h"
 #include "platform/linux/cp437.h"
+#include "platform/text_helpers.h"
+#include "platform/utf8.h"
 
 namespace orvex::dirtool {
 
@@ -17,20 +19,8 @@ long long wholeHertz(double kHz) { return static_cast<long long>(kHz * 1000 + 0.
 // More digits than any frequency of a channel list: beyond this a text is refused, not overflowed.
 constexpr std::size_t kMostWholeDigits = 12;
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool allDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // A decimal text with `scale` decimals allowed, as a whole number of 10^-scale units.
@@ -57,30 +47,9 @@ bool endsWith(std::string_view text, std::string_view tail) {
 
 // One code point of UTF-8 from the front of `text`; U+FFFD for a byte that begins none.
 char32_t takeCodePoint(std::string_view& text) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char first = byte(0);
-  int length = first < 0x80                    ? 1
-               : first >= 0xC2 && first < 0xE0 ? 2
-               : first >= 0xE0 && first < 0xF0 ? 3
-               : first >= 0xF0 && first < 0xF5 ? 4
-                                               : 0;
-  char32_t point = length == 1   ? first
-                   : length == 2 ? first & 0x1F
-                   : length == 3 ? first & 0x0F
-                                 : first & 0x07;
-  if (length == 0 || text.size() < static_cast<std::size_t>(length)) {
-    text.remove_prefix(1);
-    return 0xFFFD;
-  }
-  for (int k = 1; k < length; ++k) {
-    if ((byte(static_cast<std::size_t>(k)) & 0xC0) != 0x80) {
-      text.remove_prefix(1);
-      return 0xFFFD;
-    }
-    point = (point << 6) | (byte(static_cast<std::size_t>(k)) & 0x3F);
-  }
-  text.remove_prefix(static_cast<std::size_t>(length));
-  return point;
+  std::optional<Utf8Char> c = utf8CharAt(text);
+  text.remove_prefix(c ? c->length : 1);
+  return c ? c->codePoint : 0xFFFD;
 }
 
 std::string quoted(std::string_view text) { return "\"" + utf8FromScreenBytes(text) + "\""; }
@@ -306,7 +275,7 @@ std::optional<ModeMatch> directoryMode(std::string_view listMode) {
       {"PKTLSB", "LSB"},
       {"PKTFM", "FM"},
   };
-  std::string mode = upper(trimmed(listMode));
+  std::string mode = upperCased(trimmed(listMode));
   for (std::string_view name : modeNames)
     if (mode == name) return ModeMatch{name, false};
   if (auto near = nearModes.find(mode); near != nearModes.end())

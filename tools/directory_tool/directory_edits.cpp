@@ -9,15 +9,11 @@
 #include "core/data_fields.h"
 #include "platform/error.h"
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex::dirtool {
 
 namespace {
-
-// The list shows entries 1 to 480, forty to a page: the first twenty in the left half (columns 1
-// to 39), the next twenty in the right half (columns 40 to 80).
-constexpr int kListedEntries = 480;
-constexpr int kPageEntries = 40;
 
 std::string quoted(std::string_view text) { return "\"" + utf8FromScreenBytes(text) + "\""; }
 
@@ -62,8 +58,7 @@ std::vector<std::string_view> fileLines(std::string_view bytes) {
 
 std::string frequencyProblem(std::string_view frequency, const RadioProfile& radio) {
   std::string_view text = frequency;
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = trimmed(text, " ");
   if (text.empty()) return "no frequency";
   std::optional<long long> hertz = hertzFromKilohertz(text);
   if (!hertz) return "frequency " + quoted(frequency) + " is not a number of kHz";
@@ -78,12 +73,6 @@ std::string modeProblem(std::string_view mode) {
   return "mode " + quoted(mode) + " is not one of LSB USB AM CW RTTY FM";
 }
 
-std::string foldedName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 std::string stationKey(const DirectoryEntry& entry) {
@@ -93,6 +82,8 @@ std::string stationKey(const DirectoryEntry& entry) {
   return key.append(1, '\0').append(entry.mode);
 }
 
+// The first twenty entries of a page stand in the left half (columns 1 to 39), the next twenty in
+// the right half (columns 40 to 80).
 int listRoom(int n) {
   if (n < 1 || n > kListedEntries) return 0;
   int lastColumn = (n - 1) % kPageEntries < kPageEntries / 2 ? 39 : 80;
@@ -366,7 +357,7 @@ void sortEntries(StationDirectory& directory, SortKey key) {
     if (ra != rb || ra != 0) return ra < rb;
     if (key == SortKey::Frequency)
       return *hertzFromKilohertz(a.frequency) < *hertzFromKilohertz(b.frequency);
-    return foldedName(a.name) < foldedName(b.name);
+    return upperCased(a.name) < upperCased(b.name);
   });
 }
 

@@ -9,16 +9,12 @@
 #include "civ/radio_profile.h"
 #include "core/settings.h"
 #include "platform/error.h"
+#include "platform/text_helpers.h"
 
 namespace orvex::linkcheck {
 
 namespace {
 
-constexpr std::uint8_t kReadFrequency = 0x03;
-constexpr std::uint8_t kReadMode = 0x04;
-constexpr std::uint8_t kBroadcast = 0x00;
-constexpr std::uint8_t kTransceiveFrequency = 0x00;
-constexpr std::uint8_t kTransceiveMode = 0x01;
 constexpr int kBitsPerByte = 10;  // start, 8 data, stop
 // Listening before the first request, for what other stations put on the bus by themselves.
 constexpr double kListenSeconds = 0.6;
@@ -33,18 +29,6 @@ constexpr double kLongestQuietWait = 0.5;
 // The echo of our request is heard as its last byte leaves, give or take the driver's delays.
 constexpr double kEchoSlack = 0.03;
 
-std::string trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string addressList(const std::vector<std::uint8_t>& addresses) {
   std::string text;
   for (std::uint8_t a : addresses) text += (text.empty() ? "" : ", ") + addressText(a);
@@ -55,7 +39,31 @@ bool contains(const std::vector<std::uint8_t>& list, std::uint8_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+bool isFrame(const BusPiece& piece) { return piece.kind == PieceKind::Frame; }
+
+// A radio's announcement of its dial, which the program's panel follows.
+bool isTransceive(const CivFrame& f) {
+  return f.to == busEveryone &&
+         (f.command() == civ::TransceiveFrequency || f.command() == civ::TransceiveMode);
+}
+
 }  // namespace
+
+Echo echoOf(const std::vector<BusPiece>& heard, std::uint8_t to, std::uint8_t command,
+            double echoUntil) {
+  for (const BusPiece& p : heard)
+    if (isFrame(p) && p.frame.to == to && p.frame.from == controllerAddress &&
+        p.frame.command() == command && p.frame.data().empty())
+      return Echo::Present;
+  // Replies to us and broadcasts are other stations' own frames; anything else that came while
+  // our request was on the line is what became of it.
+  for (const BusPiece& p : heard) {
+    if (p.time > echoUntil) continue;
+    if (!isFrame(p) || (p.frame.to != controllerAddress && p.frame.to != busEveryone))
+      return Echo::Garbled;
+  }
+  return Echo::Absent;
+}
 
 const std::vector<std::uint8_t> likelyAddresses = {
     0x04, 0x0E, 0x1C, 0x1E, 0x26, 0x2C, 0x30, 0x38, 0x3A, 0x3C, 0x3E, 0x40, 0x44, 0x46,
@@ -94,7 +102,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     } else if (!arguments.port.empty()) {
       throw ArgumentError("one PORT only, not '" + arguments.port + "' and '" + arg + "'");
     } else {
-      std::string port = upper(arg);
+      std::string port = upperCased(arg);
       bool comPort = port == "COM1" || port == "COM2";
       if (!comPort && arg.find('/') == std::string::npos)
         throw ArgumentError("PORT is COM1, COM2 or a device path, not '" + arg + "'");
@@ -224,7 +232,7 @@ LinkCheck::Exchange LinkCheck::ask(std::uint8_t to, std::uint8_t command) {
   const double byteTime = static_cast<double>(kBitsPerByte) / baud_;
   Exchange x;
   waitForQuiet(heard_);  // what came before the request is not its answer
-  const std::string request = readRequest(to, command);
+  const std::string request = commandBytes(command, {}, to);
   x.sentAt = clock.now();
   channel_->write(request);
   x.goneAt = x.sentAt + static_cast<double>(request.size()) * byteTime;
@@ -232,16 +240,17 @@ LinkCheck::Exchange LinkCheck::ask(std::uint8_t to, std::uint8_t command) {
   bool extended = false;
   for (;;) {
     gather(x.arrivals);
-    x.heard = splitFrames(x.arrivals);
-    for (const BusFrame& f : x.heard.frames)
-      if (f.from == to && f.to == controllerAddress && f.command == command && !f.data.empty()) {
-        x.reply = f;
+    x.heard = splitBus(x.arrivals);
+    for (const BusPiece& p : x.heard)
+      if (isFrame(p) && p.frame.from == to && p.frame.to == controllerAddress &&
+          p.frame.command() == command && !p.frame.data().empty()) {
+        x.reply = p;
         break;
       }
     if (x.reply) break;
     if (clock.now() >= deadline) {
       // An answer under way gets the time to finish.
-      if (extended || x.heard.strays.empty()) break;
+      if (extended || std::all_of(x.heard.begin(), x.heard.end(), isFrame)) break;
       extended = true;
       deadline += kLongestReply * byteTime;
     }
@@ -264,8 +273,9 @@ int LinkCheck::run() {
   waitForQuiet(cut);
   listen(kListenSeconds);
 
-  Exchange frequency = ask(radioAddress, kReadFrequency);
-  Echo echo = echoOf(frequency.heard, radioAddress, kReadFrequency, frequency.goneAt + kEchoSlack);
+  Exchange frequency = ask(radioAddress, civ::ReadFrequency);
+  Echo echo =
+      echoOf(frequency.heard, radioAddress, civ::ReadFrequency, frequency.goneAt + kEchoSlack);
   switch (echo) {
     case Echo::Present:
       out_("echo: present (a CI-V bus converter is connected and powered)");
@@ -285,35 +295,34 @@ int LinkCheck::run() {
   std::vector<std::uint8_t> radios = {radioAddress};
   bool answered = frequency.reply.has_value();
   if (answered) {
-    found(radioAddress, *frequency.reply);
-    const std::string& data = frequency.reply->data;
+    found(radioAddress, frequency.reply->frame.data().size());
+    std::string_view data = frequency.reply->frame.data();
     std::vector<std::uint8_t> digits(
         data.begin(), data.begin() + std::min<std::size_t>(data.size(), maxFrameData));
-    std::string frequencyText = trimmed(decodeFrequency(digits));
+    std::string frequencyText(trimmed(decodeFrequency(digits)));
     long roundTrip = std::lround((frequency.reply->endTime - frequency.sentAt) * 1000);
-    Exchange mode = ask(radioAddress, kReadMode);
-    std::string modeText =
-        trimmed(mode.reply ? modeTextOf(static_cast<std::uint8_t>(mode.reply->data[0])) : noneText);
-    out_("radio at 28H: " + frequencyText + " " + modeText + ", round trip " +
+    Exchange mode = ask(radioAddress, civ::ReadMode);
+    std::string modeText(
+        trimmed(mode.reply ? modeTextOf(static_cast<std::uint8_t>(mode.reply->frame.data()[0]))
+                           : noneText));
+    const std::string radio = addressText(radioAddress);
+    out_("radio at " + radio + ": " + frequencyText + " " + modeText + ", round trip " +
          std::to_string(roundTrip) + " ms");
     // Announcements of the dial that came while the check listened: orvex's panel follows them.
-    for (const BusFrame& f : splitFrames(heard_).frames)
-      if (f.from == radioAddress && f.to == kBroadcast &&
-          (f.command == kTransceiveFrequency || f.command == kTransceiveMode)) {
-        out_("transceive: heard from 28H (the panel follows the radio's dial)");
+    for (const BusPiece& p : splitBus(heard_))
+      if (isFrame(p) && p.frame.from == radioAddress && isTransceive(p.frame)) {
+        out_("transceive: heard from " + radio + " (the panel follows the radio's dial)");
         break;
       }
   } else {
-    out_("radio at 28H: no answer");
+    out_("radio at " + addressText(radioAddress) + ": no answer");
     // Transceive broadcasts carry the radio's own address as their sender.
-    Heard before = splitFrames(heard_);
     std::optional<std::uint8_t> transceive;
     std::vector<std::uint8_t> others;
-    for (const BusFrame& f : before.frames) {
-      if (f.from == controllerAddress) continue;
-      if (f.to == kBroadcast &&
-          (f.command == kTransceiveFrequency || f.command == kTransceiveMode) && !transceive)
-        transceive = f.from;
+    for (const BusPiece& p : splitBus(heard_)) {
+      const CivFrame& f = p.frame;
+      if (!isFrame(p) || f.from == controllerAddress) continue;
+      if (isTransceive(f) && !transceive) transceive = f.from;
       if (!contains(others, f.from)) others.push_back(f.from);
     }
     if (transceive) {
@@ -328,12 +337,14 @@ int LinkCheck::run() {
     std::optional<std::uint8_t> found = findAddress(transceive);
     if (found) {
       if (!contains(radios, *found)) radios.push_back(*found);
-      out_("address: a radio answers at " + addressText(*found) + ": set its CI-V address to 28H");
+      out_("address: a radio answers at " + addressText(*found) + ": set its CI-V address to " +
+           addressText(radioAddress));
     } else {
       out_("address: no radio answers at the " + std::to_string(likelyAddresses.size()) +
            " usual addresses");
     }
-    if (splitFrames(heard_).strayCount() > 0 || lineFaults_ > 0)
+    std::vector<BusPiece> heard = splitBus(heard_);
+    if (!std::all_of(heard.begin(), heard.end(), isFrame) || lineFaults_ > 0)
       out_("noise: bytes that form no CI-V frame (a wrong rate or a bad line)");
     if (!found) tryOtherRates(transceive);
   }
@@ -348,16 +359,16 @@ std::optional<std::uint8_t> LinkCheck::findAddress(std::optional<std::uint8_t> h
   for (std::uint8_t a : likelyAddresses)
     if (!contains(order, a)) order.push_back(a);
   for (std::uint8_t a : order) {
-    Exchange x = ask(a, kReadFrequency);
+    Exchange x = ask(a, civ::ReadFrequency);
     if (!x.reply) continue;
-    found(a, *x.reply);
+    found(a, x.reply->frame.data().size());
     return a;
   }
   return std::nullopt;
 }
 
-void LinkCheck::found(std::uint8_t address, const BusFrame& reply) {
-  finding_ = Finding{address, baud_, reply.data.size() >= 5 ? 5 : 4};
+void LinkCheck::found(std::uint8_t address, std::size_t frequencyLength) {
+  finding_ = Finding{address, baud_, frequencyLength >= 5 ? 5 : 4};
 }
 
 void LinkCheck::tryOtherRates(std::optional<std::uint8_t> address) {
@@ -369,9 +380,9 @@ void LinkCheck::tryOtherRates(std::optional<std::uint8_t> address) {
   for (int rate : otherRates) {
     if (!open(rate)) return;  // the port line says why
     for (std::uint8_t a : addresses) {
-      Exchange x = ask(a, kReadFrequency);
+      Exchange x = ask(a, civ::ReadFrequency);
       if (!x.reply) continue;
-      found(a, *x.reply);
+      found(a, x.reply->frame.data().size());
       std::string line = "rate: the radio speaks at " + std::to_string(rate) + " baud";
       if (a != radioAddress) line += " at " + addressText(a);
       out_(line + ": set it to 1200");
@@ -384,17 +395,21 @@ void LinkCheck::tryOtherRates(std::optional<std::uint8_t> address) {
 }
 
 void LinkCheck::reportBus(const std::vector<std::uint8_t>& radios) {
-  Heard heard = splitFrames(heard_);
+  std::vector<BusPiece> heard = splitBus(heard_);
   bool clean = true;
-  if (heard.jams > 0) {
+  if (std::any_of(heard.begin(), heard.end(),
+                  [](const BusPiece& p) { return p.kind == PieceKind::Collision; })) {
     out_("bus: jam codes (FC) heard: a station saw a collision");
     clean = false;
   }
   // A frame between two stations other than this program and not for everyone: another
   // controller at work. Its partner is the radio.
   std::vector<std::string> pairs;
-  for (const BusFrame& f : heard.frames) {
-    if (f.from == controllerAddress || f.to == controllerAddress || f.to == kBroadcast) continue;
+  for (const BusPiece& p : heard) {
+    const CivFrame& f = p.frame;
+    if (!isFrame(p) || f.from == controllerAddress || f.to == controllerAddress ||
+        f.to == busEveryone)
+      continue;
     std::uint8_t controller = contains(radios, f.from) ? f.to : f.from;
     std::uint8_t radio = controller == f.from ? f.to : f.from;
     std::string pair = "bus: a second controller at " + addressText(controller) + " talks to " +

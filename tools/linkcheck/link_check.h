@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "civ/frame_reading.h"
 #include "core/memory_record.h"
-#include "linkcheck/bus_frames.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/poll_point.h"
@@ -79,10 +79,18 @@ std::vector<std::string> portErrorLines(const PortChoice& port, const PlatformEr
 // when there is no readable file), else COM1.
 PortChoice choosePort(const Arguments& arguments, const std::optional<std::string>& settingsBytes);
 
+enum class Echo { Present, Absent, Garbled };
+
+// Whether our own request came back, in what was heard after it: whole (present); not at all
+// (absent); or spoilt: bytes in no frame, or a frame that is neither a reply to us nor a
+// broadcast, arriving while the request was still on the line (up to `echoUntil`).
+Echo echoOf(const std::vector<BusPiece>& heard, std::uint8_t to, std::uint8_t command,
+            double echoUntil);
+
 // The rate orvex opens the controller port at.
 inline constexpr int kProgramRate = 1200;
 
-// The usual Icom factory addresses other than 28H, read one by one when 28H is silent.
+// The usual Icom factory addresses other than 28h, read one by one when 28h is silent.
 extern const std::vector<std::uint8_t> likelyAddresses;
 // The other usual rates, tried in turn when no radio answers at 1200 baud.
 inline constexpr int otherRates[] = {300, 600, 2400, 4800, 9600, 19200};
@@ -115,7 +123,7 @@ class LinkCheck {
             PortHolder holder = {});
   ~LinkCheck();
 
-  // Runs every check; the exit status: 0 when the radio answers at 28H and 1200 baud with the
+  // Runs every check; the exit status: 0 when the radio answers at 28h and 1200 baud with the
   // echo present or absent (an interface with echo-back off), else 1.
   int run();
   // What run() found; nullopt when no radio answered.
@@ -134,8 +142,8 @@ class LinkCheck {
     double sentAt = 0;
     double goneAt = 0;  // when the request has left the line
     std::vector<Arrival> arrivals;
-    Heard heard;
-    std::optional<BusFrame> reply;
+    std::vector<BusPiece> heard;
+    std::optional<BusPiece> reply;
   };
 
   bool open(int baud);
@@ -148,7 +156,7 @@ class LinkCheck {
   // A frame to the radio whose answer (FB) is not read; then the radio's pause.
   void tell(std::uint8_t command, std::span<const std::uint8_t> data = {});
   std::optional<std::uint8_t> findAddress(std::optional<std::uint8_t> heardAddress);
-  void found(std::uint8_t address, const BusFrame& reply);
+  void found(std::uint8_t address, std::size_t frequencyLength);
   void tryOtherRates(std::optional<std::uint8_t> address);
   void reportBus(const std::vector<std::uint8_t>& radios);
 

@@ -11,10 +11,6 @@ namespace orvex::linkcheck {
 
 namespace {
 
-constexpr std::uint8_t kReadFrequency = 0x03;
-constexpr std::uint8_t kReadMode = 0x04;
-constexpr std::uint8_t kSelectVfo = 0x07;
-constexpr std::uint8_t kSelectMemory = 0x08;
 // The radio's pause after each frame, as the program keeps it.
 constexpr double kRadioPause = 0.2;
 
@@ -84,7 +80,7 @@ MemoryRecord refreshedRecord(MemoryRecord record, const std::vector<ChannelRead>
 void LinkCheck::tell(std::uint8_t command, std::span<const std::uint8_t> data) {
   std::vector<Arrival> answer;
   waitForQuiet(answer);
-  channel_->write(civFrame(command, data));
+  channel_->write(commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()}));
   listen(kRadioPause);
 }
 
@@ -97,29 +93,28 @@ std::vector<ChannelRead> LinkCheck::readMemories(const MemoryLimits& limits, con
   waitForQuiet(cut);  // a frame under way at the open is not an answer
   auto select = [&](int channel) {
     std::array<std::uint8_t, 1> number{bcdByte(channel)};
-    tell(kSelectMemory, number);
-    tell(kSelectMemory);
+    tell(civ::SelectMemory, number);
+    tell(civ::SelectMemory);
   };
   for (int channel = limits.firstChannel; channel <= limits.lastChannel; ++channel) {
     progress("channel " + std::to_string(channel) + " of " + std::to_string(limits.lastChannel));
     select(channel);
     ChannelRead read{channel, {}, {}};
-    Exchange frequency = ask(radioAddress, kReadFrequency);
-    if (frequency.reply && frequency.reply->data.size() >= 4) {
-      const std::string& data = frequency.reply->data;
+    Exchange frequency = ask(radioAddress, civ::ReadFrequency);
+    if (frequency.reply && frequency.reply->frame.data().size() >= 4) {
+      std::string_view data = frequency.reply->frame.data();
       std::vector<std::uint8_t> digits(data.begin(), data.begin() + 4);
       read.hz = frequencyHzOf(digits);
-      Exchange mode = ask(radioAddress, kReadMode);
-      if (mode.reply) read.mode = static_cast<std::uint8_t>(mode.reply->data[0]);
+      Exchange mode = ask(radioAddress, civ::ReadMode);
+      if (mode.reply) read.mode = static_cast<std::uint8_t>(mode.reply->frame.data()[0]);
     }
     reads.push_back(read);
   }
   switch (back.side) {
     case WalkBack::Side::VfoA:
     case WalkBack::Side::VfoB: {
-      std::array<std::uint8_t, 1> vfo{back.side == WalkBack::Side::VfoA ? std::uint8_t{0x00}
-                                                                        : std::uint8_t{0x01}};
-      tell(kSelectVfo, vfo);
+      std::array<std::uint8_t, 1> vfo{back.side == WalkBack::Side::VfoA ? civ::vfoA : civ::vfoB};
+      tell(civ::SelectVfo, vfo);
       break;
     }
     case WalkBack::Side::Channel: select(back.channel); break;
