@@ -106,6 +106,7 @@ void Program::restartSteps() {
   console.clearWindow();
   services.readSettings();
   services.readProfile();
+  traceReader_.setRadio(services.profile.address);
   civ.openControllerPort();
   services.recovery.install();
   console.setTextMode();
