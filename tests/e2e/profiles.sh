@@ -30,6 +30,13 @@ radio_case() {
   [ "$(cat "$dir/ORVEX.RIG" 2>/dev/null)" = "$line" ] ||
     fail "$name: ORVEX.RIG holds '$(cat "$dir/ORVEX.RIG" 2>/dev/null)'"
 
+  # With the file in place the check asks that radio first, at its rate, and passes.
+  (cd "$work" && timeout 60 "$linkcheck" -C "$dir" >"$dir/check2.out" 2>&1)
+  status=$?
+  [ "$status" = 0 ] || fail "$name: linkcheck with the profile: status $status: $(cat "$dir/check2.out")"
+  grep -q "^radio at ${address}h: 14250.5 KHz USB" "$dir/check2.out" ||
+    fail "$name: linkcheck with the profile said: $(sed -n 3p "$dir/check2.out")"
+
   # What the link check sent is not the program's.
   local before
   before=$(grep -c '' "$dir/frames.log")

@@ -119,6 +119,7 @@ class VirtualLinkCheck : public ::testing::Test, protected VirtualPort {
         },
         PortChoice{}, output(), holder);
     if (searchProfiles) check.searchProfiles();
+    if (expected) check.expect(expected->first, expected->second);
     int status = check.run();
     finding = check.finding();
     return status;
@@ -133,6 +134,7 @@ class VirtualLinkCheck : public ::testing::Test, protected VirtualPort {
   };
   std::optional<std::string> refusal;
   std::optional<Finding> finding;
+  std::optional<std::pair<std::uint8_t, int>> expected;  // the folder profile's address and rate
 };
 
 // A port this user may not open: the cause, then the open's advice on a line of its own.
@@ -344,6 +346,32 @@ TEST_F(VirtualLinkCheck, FindsTheAddressAndFrequencyLengthOfTheRadio) {
   line().setPeer(&silent);
   run({}, true);
   EXPECT_FALSE(finding);
+}
+
+// The folder's profile names the radio the check asks first: one that answers there passes.
+TEST_F(VirtualLinkCheck, TheRadioOfTheFolderProfileIsAskedFirst) {
+  RadioPeer radio(radioAt(0x2C, 5));
+  line().setPeer(&radio);
+  expected = {{0x2C, 1200}};
+  EXPECT_EQ(run(), 0);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2].substr(0, 30), "radio at 2Ch: 14250.5 KHz USB,");
+
+  // At the profile's rate (the line in memory keeps the timing of 1200 baud, so only the open
+  // is looked at here).
+  lines.clear();
+  expected = {{0x2C, 9600}};
+  run();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "port COM1: opened at 9600 baud, 8N1");
+
+  // Without the profile the radio at 2Ch is one to point at.
+  lines.clear();
+  expected.reset();
+  EXPECT_EQ(run(), 1);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "radio at 28h: no answer");
+  EXPECT_EQ(lines[4], "address: a radio answers at 2Ch: set its CI-V address to 28h");
 }
 
 }  // namespace

@@ -92,8 +92,6 @@ inline constexpr int kProgramRate = 1200;
 
 // The usual Icom factory addresses other than 28h, read one by one when 28h is silent.
 extern const std::vector<std::uint8_t> likelyAddresses;
-// The other usual rates, tried in turn when no radio answers at 1200 baud.
-inline constexpr int otherRates[] = {300, 600, 2400, 4800, 9600, 19200};
 
 // The radio the check found: where it answered and how long its frequency is.
 struct Finding {
@@ -130,6 +128,12 @@ class LinkCheck {
   const std::optional<Finding>& finding() const { return finding_; }
   // Also look for the radio at the addresses of every known profile at the other rates.
   void searchProfiles() { searchProfiles_ = true; }
+  // The radio the station folder's profile names: the check asks it first, at its rate (28h at
+  // 1200 baud unless told).
+  void expect(std::uint8_t address, int rate) {
+    expected_ = address;
+    expectedRate_ = rate;
+  }
 
   // Selects each channel of `limits` in turn as the panel's S does (08 n, then 08), reads its
   // frequency and mode, and leaves the radio on `back`. `progress` hears each step; the reads
@@ -173,6 +177,8 @@ class LinkCheck {
   std::vector<Arrival> heard_;  // everything heard at 1200 baud, for the bus findings
   std::optional<Finding> finding_;
   bool searchProfiles_ = false;
+  std::uint8_t expected_ = radioAddress;
+  int expectedRate_ = kProgramRate;
 };
 
 // The profile file written from the check's finding: "profile: NAME written to ORVEX.RIG" (and

@@ -24,6 +24,15 @@ namespace orvex::linkcheck {
 
 namespace {
 
+// The station folder's profile file as orvex reads it: the radio at 28h when there is none.
+ProfileReading folderProfile(const Arguments& arguments) {
+  try {
+    return readProfileText(DiskFiles(arguments.folder).readFile(kProfileFile));
+  } catch (const PlatformError&) {
+    return {defaultProfile(), {}};
+  }
+}
+
 PortChoice portOf(const Arguments& arguments) {
   std::optional<std::string> settings;
   try {
@@ -100,6 +109,14 @@ int runLinkCheck(const Arguments& arguments, const Output& out, const Output& er
   };
   LinkCheck check(pollPoint, tables, port, out, holder);
   if (arguments.saveProfile) check.searchProfiles();
+  // The radio the folder's profile names is asked first; a file orvex would refuse is said, and
+  // the radio at 28h looked for (--save-profile then writes a good one).
+  ProfileReading radio = folderProfile(arguments);
+  if (!radio.profile)
+    out("profile: " + std::string(kProfileFile) + ": " + radio.refusal +
+        "; looking for the radio at " + addressText(radioAddress));
+  const RadioProfile& expected = radio.profile ? *radio.profile : defaultProfile();
+  check.expect(expected.address, expected.rate);
   int status = check.run();
   if (!arguments.saveProfile) return status;
   DiskFiles files(arguments.folder);
@@ -108,14 +125,8 @@ int runLinkCheck(const Arguments& arguments, const Output& out, const Output& er
 
 int runReadMemories(const Arguments& arguments, const Output& out, const Output& err) {
   installSignalHandlers();  // an interrupt unwinds, so the port is put back
-  // The folder's radio: its channels are the ones walked.
-  std::optional<std::string> profileBytes;
-  try {
-    profileBytes = DiskFiles(arguments.folder).readFile(kProfileFile);
-  } catch (const PlatformError&) {
-  }
-  ProfileReading radio =
-      profileBytes ? readProfileText(*profileBytes) : ProfileReading{defaultProfile(), {}};
+  // The folder's radio: its channels are the ones walked, at its address and rate.
+  ProfileReading radio = folderProfile(arguments);
   if (!radio.profile) {
     err(std::string(kProfileFile) + ": " + radio.refusal + "; nothing sent");
     return 2;
@@ -136,6 +147,7 @@ int runReadMemories(const Arguments& arguments, const Output& out, const Output&
   PollPoint pollPoint(clock, sleeper);
   auto tables = [&](int baud) { return termiosTables(clock, port, baud, arguments.folder); };
   LinkCheck walk(pollPoint, tables, port, err);
+  walk.expect(radio.profile->address, radio.profile->rate);
   std::vector<ChannelRead> reads = walk.readMemories(limits, back, err);
   if (reads.empty()) return 2;
   int silent = 0;
