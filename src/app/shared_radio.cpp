@@ -21,20 +21,33 @@ std::uint32_t hzOfPanelText(const std::string& text) {
 
 RigReading readingOf(const RadioStatus& status) {
   RigReading reading;
-  bool reportShown = status.reportedHz != 0 &&
-                     decodeFrequency(frequencyDataOf(status.reportedHz)) == status.frequencyText;
-  reading.hz = reportShown ? status.reportedHz : hzOfPanelText(status.frequencyText);
-  for (std::uint8_t code = 0; code < modeNames.size(); ++code)
-    if (status.modeText == modeTextOf(code)) reading.mode = static_cast<ModeCode>(code);
   if (status.sourceText == "VFO 'B '")
     reading.vfo = RigVfo::B;
   else if (status.sourceText == "MEMORY ")
     reading.vfo = RigVfo::Memory;
+  // Only the side the radio is on is known: the panel shows that side alone.
+  RigSide& side = reading.sides[static_cast<int>(reading.vfo)];
+  bool reportShown = status.reportedHz != 0 &&
+                     decodeFrequency(frequencyDataOf(status.reportedHz)) == status.frequencyText;
+  side.hz = reportShown ? status.reportedHz : hzOfPanelText(status.frequencyText);
+  for (std::uint8_t code = 0; code < kModes.size(); ++code)
+    if (status.modeText == kModes[code].panelText) side.mode = static_cast<ModeCode>(code);
+  side.reported = side.hz != 0 || side.mode.has_value();
   reading.memory = static_cast<int>(roundHalfEven(status.selectedMemory));
   return reading;
 }
 
-int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) {
+namespace {
+
+// Puts the radio on a side as V and S do: the memory side on the channel last selected.
+void selectSide(Services& services, CivLink& civ, RigVfo side, int channel) {
+  if (side == RigVfo::Memory)
+    civ.selectMemory(channel >= 1 && channel <= 26 ? channel : 1);
+  else
+    selectVfo(services, civ, side == RigVfo::A ? 'A' : 'B');
+}
+
+int setOnCurrentSide(Services& services, CivLink& civ, const RigRequest& request) {
   RadioStatus& status = services.status;
   switch (request.action) {
     case RigAction::SetFrequency:
@@ -54,17 +67,27 @@ int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) 
       });
       return rigerr::Ok;
     case RigAction::SetVfo:
-      if (request.vfo == RigVfo::Memory) {
-        // The memory mode on the channel last selected, as S would.
-        int channel = static_cast<int>(roundHalfEven(status.selectedMemory));
-        civ.selectMemory(channel >= 1 && channel <= 26 ? channel : 1);
-      } else {
-        selectVfo(services, civ, request.vfo == RigVfo::A ? 'A' : 'B');
-      }
+      selectSide(services, civ, request.vfo,
+                 static_cast<int>(roundHalfEven(status.selectedMemory)));
       return rigerr::Ok;
     case RigAction::SetMemory: civ.selectMemory(request.channel); return rigerr::Ok;
     default: return rigerr::Ok;
   }
+}
+
+}  // namespace
+
+int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) {
+  const RigReading before = readingOf(services.status);
+  bool bySide = request.action == RigAction::SetFrequency || request.action == RigAction::SetMode;
+  if (!bySide || !request.target || *request.target == before.vfo)
+    return setOnCurrentSide(services, civ, request);
+  // The radio sets only the side it is on: switch to the other, set it, switch back, as Hamlib
+  // does for a radio whose VFOs are not targetable.
+  selectSide(services, civ, *request.target, before.memory);
+  int error = setOnCurrentSide(services, civ, request);
+  selectSide(services, civ, before.vfo, before.memory);
+  return error;
 }
 
 }  // namespace orvex

@@ -57,17 +57,19 @@ TEST(SharedRadioReading, TheExactHertzStandOnlyWhileThePanelShowsThatReport) {
     RadioStatus status;
     status.frequencyText = c.text;
     status.reportedHz = c.reported;
-    EXPECT_EQ(readingOf(status).hz, c.hz) << c.what;
+    EXPECT_EQ(readingOf(status).side(RigVfo::A).hz, c.hz) << c.what;
   }
   RadioStatus status;
   status.modeText = "RTTY";
   status.sourceText = "MEMORY ";
   status.selectedMemory = 7;
   RigReading r = readingOf(status);
-  EXPECT_EQ(r.mode, ModeCode::Rtty);
+  EXPECT_EQ(r.side(RigVfo::Memory).mode, ModeCode::Rtty);
+  EXPECT_TRUE(r.side(RigVfo::Memory).reported);
+  EXPECT_FALSE(r.side(RigVfo::A).reported);
   EXPECT_EQ(r.vfo, RigVfo::Memory);
   EXPECT_EQ(r.memory, 7);
-  EXPECT_FALSE(readingOf(RadioStatus{}).mode);
+  EXPECT_FALSE(readingOf(RadioStatus{}).side(RigVfo::A).reported);
 }
 
 TEST_F(SharedRadio, ASetGoesThroughThePanelsRoutinesAndIsAnsweredWhenDone) {
@@ -252,12 +254,23 @@ TEST_F(SharedRadio, TheTraceNamesEachClientItsCommandsAndItsEnd) {
                    }));
 }
 
-TEST_F(SharedRadio, QuitEndsTheConnection) {
-  MemoryClient client = net.connect(start);
-  client.send("q\nf\n", start);
-  s.run();
-  EXPECT_TRUE(client.closedByProgram());
-  EXPECT_EQ(client.take(), "");
+TEST(SharedRadioQuit, QuitIsAnsweredAndEndsTheConnectionWithNothingAfterIt) {
+  const struct {
+    const char* lines;
+    const char* reply;
+  } cases[] = {
+      {"q\nf\n", "RPRT 0\n"},
+      {"Q\nf\n", "RPRT 0\n"},
+      {"f q m\nf\n", "14250500\nRPRT 0\n"},
+  };
+  for (const auto& c : cases) {
+    Shared t;
+    MemoryClient client = t.net.connect(t.start);
+    client.send(c.lines, t.start);
+    t.s.run();
+    EXPECT_TRUE(client.closedByProgram()) << c.lines;
+    EXPECT_EQ(client.take(), c.reply) << c.lines;
+  }
 }
 
 }  // namespace
