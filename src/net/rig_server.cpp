@@ -136,22 +136,25 @@ bool RigServer::takeLine(Client& client) {
   std::string line(whole);
   client.input.erase(0, end + 1);
 
-  double now = clock_.now();
-  if (now - client.windowStart >= 1.0) {
-    client.windowStart = now;
-    client.linesInWindow = 0;
-  }
-  if (++client.linesInWindow > limits_.mostLinesPerSecond) {
-    drop(client,
-         "cut off: more than " + std::to_string(limits_.mostLinesPerSecond) + " lines a second");
-    return false;
-  }
   if (pollPoint_.trace().on()) {
     std::string_view shown = line;
     if (shown.ends_with('\r')) shown.remove_suffix(1);
     trace(client, ": " + escapedControls(shown));
   }
-  for (RigRequest& request : parseRigLine(line)) client.queued.push_back(std::move(request));
+  std::vector<RigRequest> requests = parseRigLine(line);
+  // Each command counts, so that a line of many is no way around the limit; a blank line as one.
+  double now = clock_.now();
+  if (now - client.windowStart >= 1.0) {
+    client.windowStart = now;
+    client.linesInWindow = 0;
+  }
+  client.linesInWindow += std::max<int>(1, static_cast<int>(requests.size()));
+  if (client.linesInWindow > limits_.mostLinesPerSecond) {
+    drop(client,
+         "cut off: more than " + std::to_string(limits_.mostLinesPerSecond) + " commands a second");
+    return false;
+  }
+  for (RigRequest& request : requests) client.queued.push_back(std::move(request));
   return true;
 }
 

@@ -31,7 +31,7 @@ struct RigServerLimits {
   std::size_t mostUnsent = 65536;  // replies a client has not taken
   std::size_t mostHeld = 8192;     // input kept while the client's set waits
   std::size_t readPerWake = 4096;  // taken from one client at one wake
-  int mostLinesPerSecond = 500;    // more is a flood
+  int mostLinesPerSecond = 500;    // commands: more is a flood
   // Seconds a set may wait for the main loop before it is refused as busy: Hamlib's network
   // client gives up on a reply after one second, and the set itself takes over half of that.
   double setPatience = 0.25;
