@@ -116,10 +116,7 @@ echo "100 separate rigctl -m 2 f: ${ours} s against orvex, ${theirs} s against r
 awk -v a="$ours" -v b="$theirs" 'BEGIN { exit !(a <= 2 * b) }' ||
   fail "100 reads took ${ours} s, more than twice rigctld's ${theirs} s"
 
-tmx send-keys -t peers E
-wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "no exit question"
-tmx send-keys -t peers Y
-check_ended 0 "$dir"
+leave_program peers "$dir"
 
 if [ "$failures" -ne 0 ]; then
   echo "rigctld_peers: $failures failure(s)"

@@ -123,10 +123,7 @@ grep -q '^PROBE OK set 7040055 read 7040055' "$work/wsjtx.out" ||
   fail "resolution probe: $(grep PROBE "$work/wsjtx.out")"
 check_state "vfo A 7040055"
 
-tmx send-keys -t shared E
-wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "no exit question"
-tmx send-keys -t shared Y
-check_ended 0 "$dir"
+leave_program shared "$dir"
 
 if [ "$failures" -ne 0 ]; then
   echo "shared_radio: $failures failure(s)"
