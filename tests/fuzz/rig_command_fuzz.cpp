@@ -45,6 +45,10 @@ void checkRequest(const RigRequest& request) {
     FUZZ_CHECK(request.action == RigAction::SetFrequency || request.action == RigAction::SetMode ||
                request.action == RigAction::SetVfo || request.action == RigAction::SetMemory);
 
+  if (request.action == RigAction::Quit) {
+    FUZZ_CHECK(reply == "RPRT 0\n");
+    return;
+  }
   const RigCommand* row = request.command;
   if (row && row->ending == RigEnding::Bare) return;
   bool plainRead = !request.extended && row && request.action != RigAction::Refused &&
