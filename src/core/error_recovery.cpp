@@ -39,17 +39,21 @@ std::string trimmedUpper(const std::string& text) {
   return out;
 }
 
-// What failed, as "COM1: Device I/O error", on one screen line; once the error has come back,
-// with " - type QUIT to leave the program". A long subject is cut at its end, so the file or port
-// it names still shows.
-std::string causeNotice(const PlatformError& error, bool wayOut) {
+// What failed, as "COM1: Device I/O error", on one screen line, then the note; once the error
+// has come back, with " - type QUIT to leave the program". A long subject is cut at its end, so
+// the file or port it names still shows.
+std::string causeNotice(const PlatformError& error, bool wayOut,
+                        const ErrorRecovery::CauseNote& causeNote) {
+  constexpr std::size_t kLine = 79;
   const std::string tail = wayOut ? " - type QUIT to leave the program" : "";
   std::string text(error.text());
-  if (error.subject().empty()) return text + tail;
   std::string subject = error.subject();
-  std::size_t room = 79 - tail.size() - text.size() - 2;
+  std::size_t room = kLine - tail.size() - text.size() - (subject.empty() ? 0 : 2);
   if (subject.size() > room) subject = subject.substr(0, room - 3) + "...";
-  return subject + ": " + text + tail;
+  std::string cause = subject.empty() ? text : subject + ": " + text;
+  const std::size_t noteRoom = kLine - tail.size() - cause.size();
+  std::string note = causeNote ? causeNote(error, noteRoom) : "";
+  return cause + note.substr(0, noteRoom) + tail;
 }
 
 }  // namespace
@@ -86,7 +90,7 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) 
     if (console_.windowBottom() > console_.windowTop() + 1) {
       // On the window's last row, so the prompt stands where it always does.
       console_.locate(console_.windowBottom(), 1);
-      console_.print(causeNotice(error, failures > 0));
+      console_.print(causeNotice(error, failures > 0, causeNote_));
       console_.locate(console_.windowTop(), 1);
     }
     PromptText p = promptFor(error.number());

@@ -240,17 +240,31 @@ void DirectoryScreen::editEntry() {
   });
 }
 
-void DirectoryScreen::writeEntryToMemory(int n, int channel) {
+void DirectoryScreen::writeEntryToMemory(int n, int channel, MemoryWrite how) {
   services_.routine([&] {
     const DirectoryEntry entry = directory_.entry(n);
+    const long abandoned = services_.abandonedRoutines();
     civ_.selectMemory(channel);
     civ_.waitSeconds(kFrameGap);
     civ_.setFrequency(entry.frequency);
     civ_.waitSeconds(kFrameGap);
-    if (std::optional<ModeCode> code = modeCodeOfName(entry.mode)) civ_.setMode(*code);
+    std::optional<ModeCode> code = modeCodeOfName(entry.mode);
+    if (code) civ_.setMode(*code);
     civ_.waitSeconds(kFrameGap);
     civ_.sendFrame(0x09);
+    // The record learns what the frames carried, once all of them went out.
+    std::optional<std::array<std::uint8_t, 4>> sent = encodeFrequency(entry.frequency);
+    if (sent && services_.abandonedRoutines() == abandoned)
+      services_.memories.note(channel, frequencyHzOf(*sent), code, entry.name, how);
   });
+}
+
+void DirectoryScreen::showMemoryNote() {
+  std::string note = services_.memories.takeNote();
+  if (note.empty()) return;
+  clearPromptRow();
+  printOnPromptRow(1, note);
+  civ_.waitSeconds(kNoteTime);
 }
 
 void DirectoryScreen::loadSingleMemory() {
@@ -267,7 +281,8 @@ void DirectoryScreen::loadSingleMemory() {
       // channel: refused as well.
       if (v >= 1 && v <= kListedEntries && c >= 1 && c <= kMemoryChannels &&
           frequencyTextInRange(directory_.entry(wholeNumber(v)).frequency)) {
-        writeEntryToMemory(wholeNumber(v), wholeNumber(c));
+        writeEntryToMemory(wholeNumber(v), wholeNumber(c), MemoryWrite::Load);
+        showMemoryNote();
         return;
       }
       services_.errorTone();
@@ -316,20 +331,25 @@ void DirectoryScreen::loadMemoryBlock() {
     }
     for (int k = first; k <= last; ++k) {
       std::string key = services_.console.inkey();
-      clearPromptRow();
-      services_.console.locate(25, 1);
-      services_.console.print("LOADING MEMORY # ");
-      services_.console.printNumber(channel);
-      services_.console.print(" (<ESC> TO HALT)");
+      // An entry without a frequency the radio has is passed over; its channel stays as it was,
+      // and the progress line, which names only channels written, stays as it is.
+      const bool written = frequencyTextInRange(directory_.entry(k).frequency);
+      if (written) {
+        clearPromptRow();
+        services_.console.locate(25, 1);
+        services_.console.print("LOADING MEMORY # ");
+        services_.console.printNumber(channel);
+        services_.console.print(" (<ESC> TO HALT)");
+      }
       if (key == std::string(1, kEscape)) {
         services_.keyBeep();
         break;
       }
-      // An entry without a frequency the radio has is passed over; its channel stays as it was.
-      if (frequencyTextInRange(directory_.entry(k).frequency)) writeEntryToMemory(k, channel);
+      if (written) writeEntryToMemory(k, channel, MemoryWrite::Bulk);
       ++channel;
     }
     civ_.selectMemory(1);
+    showMemoryNote();
   });
 }
 

@@ -31,7 +31,9 @@ class DirectoryScreen {
   void tuneToEntry(double v, bool fromPrompt);
   void editEntry();
   // Entry n into memory channel `channel`: select, frequency, mode, write, 0.2 s apart.
-  void writeEntryToMemory(int n, int channel);
+  void writeEntryToMemory(int n, int channel, MemoryWrite how);
+  // A note of the memory record (a failed save) on the prompt row, held for a moment.
+  void showMemoryNote();
   void loadSingleMemory();
   void loadMemoryBlock();
   void scanDirectory();

@@ -70,6 +70,7 @@ bool loadOneChannel(Services& services, CivLink& civ) {
   showModeMenu(console);
   char key = services.waitForKeyIn(modeLetters);
   services.keyBeep();
+  const long abandoned = services.abandonedRoutines();
   civ.selectMemory(x);
   civ.waitSeconds(0.2);
   civ.setFrequency(f);
@@ -77,6 +78,11 @@ bool loadOneChannel(Services& services, CivLink& civ) {
   civ.setMode(civ.modeFromLetter(key));
   civ.waitSeconds(0.2);
   memoryWrite(services, civ);
+  // Noted only when every frame of the channel went out.
+  std::optional<std::array<std::uint8_t, 4>> sent = encodeFrequency(f);
+  if (sent && services.abandonedRoutines() == abandoned)
+    services.memories.note(x, frequencyHzOf(*sent), civ.modeFromLetter(key), "",
+                           MemoryWrite::Keyboard);
   return true;
 }
 

@@ -126,6 +126,10 @@ void terminalMode(Services& services, CivLink& civ) {
     Devices& devices = services.devices;
     const float terminalPort = services.settings.terminalPort;
     const int eventPort = static_cast<int>(roundHalfEven(terminalPort));
+    // Whether the channel event was turned on, so the hand-back turns off only what was on: a
+    // port number no event has (3, 12, ... typed into the file) fails inside the mode, where ESC
+    // leaves its prompt, and never again outside it, where nothing would.
+    bool receiving = false;
 
     // The far end's bytes are no frames: they are traced as they are while the mode runs.
     std::optional<TracedAsBytes> traced(std::in_place, services.pollPoint.trace(),
@@ -144,6 +148,7 @@ void terminalMode(Services& services, CivLink& civ) {
       devices.setReceiveHandler(
           eventPort, [&services, afterReturn] { terminalReceiveHandler(services, *afterReturn); });
       devices.receiveOn(eventPort);
+      receiving = true;
       SignalKeysAsBytes signalKeys(console);
       ShownCursor cursor(console);  // where the next character goes, while the line is busy too
       KeyFeed keys(services);
@@ -160,7 +165,7 @@ void terminalMode(Services& services, CivLink& civ) {
 
     // However the mode ended, every later frame goes to the radio.
     console.clearWindow();
-    devices.receiveOff(eventPort);
+    if (receiving) devices.receiveOff(eventPort);
     traced.reset();
     if (services.status.statusCheckingDisabled) {
       devices.closePort();

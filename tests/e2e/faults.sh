@@ -34,6 +34,27 @@ unmount_all() {
 }
 trap 'unmount_all; cleanup' EXIT
 
+# end_started: every process the suite started is ended, and none may outlive it: a recorded one
+# that does not end, or a simulated radio of this run's folder that was never recorded (started
+# where the suite's lists do not see it), is a failure; either is then killed by its id.
+end_started() {
+  local pid i started=() left=()
+  [ -f "$work/started.pids" ] && mapfile -t started <"$work/started.pids"
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  for ((i = 0; i < 50; i++)); do
+    left=()
+    for pid in "${started[@]}"; do kill -0 "$pid" 2>/dev/null && left+=("$pid"); done
+    [ ${#left[@]} -eq 0 ] && break
+    sleep 0.1
+  done
+  [ ${#left[@]} -eq 0 ] || fail "still running at the end of the suite: processes ${left[*]}"
+  local unrecorded
+  unrecorded=$(pgrep -f -- "--link $work/") || true
+  [ -z "$unrecorded" ] ||
+    fail "simulated radios the suite did not record: processes $(echo $unrecorded)"
+  for pid in "${left[@]}" $unrecorded; do kill -KILL "$pid" 2>/dev/null; done
+}
+
 # run_case NAME short|long: run the function case_NAME when the selection holds it, and report
 # how it went and how long it took.
 run_case() {
@@ -443,7 +464,7 @@ open(sys.argv[3], "w").close()
 time.sleep(600)
 PY
   helper_pid=$!
-  sim_pids+=("$helper_pid")
+  record_pid "$helper_pid"
   local i
   for ((i = 0; i < 50; i++)); do
     [ -e "$work/$1.held" ] && return 0
@@ -825,7 +846,7 @@ add_entry() {
 # after an edit writes CR LF, and keeps no copy, as everything was read.
 case_dir_lf() {
   local dir=$work/dir_lf
-  printf '3\nLF ONE,7030,CW\nLF TWO,14074,USB\nLF THREE,3573,USB\n' | dir_folder dir_lf
+  dir_folder dir_lf < <(printf '3\nLF ONE,7030,CW\nLF TWO,14074,USB\nLF THREE,3573,USB\n')
   to_main dir_lf || return
   at_directory || return
   wait_for_at 3 1 " 1 LF ONE " || fail "LF file: entry 1 is not 'LF ONE': $(row 3)"
@@ -846,8 +867,7 @@ case_dir_lf() {
 # kept in ORVEX.DIR.bak, and row 25 says so.
 case_dir_unread() {
   local dir=$work/dir_unread
-  printf ' 2 \r\n"SMITH, JOHN",7040,CW\r\nB,3950,LSB\r\nAFTER THE COUNT,1830,AM\r\n' |
-    dir_folder dir_unread
+  dir_folder dir_unread < <(printf ' 2 \r\n"SMITH, JOHN",7040,CW\r\nB,3950,LSB\r\nAFTER THE COUNT,1830,AM\r\n')
   to_main dir_unread || return
   at_directory || return
   add_entry 3 NEW 1840 l || return
@@ -991,6 +1011,7 @@ for sig in INT TERM HUP QUIT; do
   done
 done
 
+end_started
 if [ "$failures" -ne 0 ]; then
   echo "faults: $failures failure(s)"
   exit 1

@@ -17,7 +17,7 @@ done
 # stands for (./COM1, a link to the radio's pseudo-terminal).
 opened='~port COM1: opened \./COM1 \(/dev/pts/[0-9]+\) at 1200 baud, 8N1'
 echo_present='echo: present (a CI-V bus converter is connected and powered)'
-echo_absent='echo: absent (no converter, not powered, or not a one-wire CI-V interface)'
+echo_off='echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)'
 clean_bus='bus: no collisions, no other controller'
 silent_28='radio at 28H: no answer'
 nothing_heard='heard: no frames from other addresses'
@@ -98,12 +98,13 @@ $echo_present
 $clean_bus
 EOF
 
-# Held by another program (its lock): 68 and its cause, as the program says it.
+# Held by another program (its lock): 68 and its cause, as the program says it, and the holder.
 flock "$work/COM1" sleep 10 &
 holder=$!
 sleep 0.3
 expect "port in use" 1 <<EOF
 port COM1: error 68, COM1 ($slave is in use by another program): Device unavailable
+port COM1: in use by flock (process $holder)
 EOF
 kill "$holder"
 wait "$holder" 2>/dev/null
@@ -131,11 +132,11 @@ EOF
 stop_radio
 rm -f "$work/ORVEX.PIF" "$work/COM2"
 
-# No converter echo: the radio still answers, but the link is not the program's.
+# No echo, as from a USB CI-V port with echo-back off: the radio answers, so the link works.
 start_radio --no-echo
-expect "no echo" 1 <<EOF
+expect "no echo" 0 <<EOF
 $opened
-$echo_absent
+$echo_off
 ~radio at 28H: 14250.5 KHz USB, round trip [0-9]+ ms
 $clean_bus
 EOF
@@ -244,13 +245,15 @@ bus: a second controller at E0H talks to 28H
 EOF
 stop_radio
 
-# Bad arguments end at once with status 2 and the usage; --help prints it.
+# Bad arguments end at once with status 2, their message and one usage line; --help prints the
+# whole usage.
 for args in "COM3" "ttyUSB0" "COM1 COM2" "--bogus"; do
   # shellcheck disable=SC2086
   (cd "$work" && timeout 5 "$check" $args >"$work/out" 2>"$work/err")
   status=$?
   [[ $status -eq 2 ]] || fail "orvex-linkcheck $args: status $status, wanted 2"
-  grep -q '^usage: orvex-linkcheck \[PORT\]$' "$work/err" || fail "orvex-linkcheck $args: no usage"
+  [[ $(wc -l <"$work/err") -eq 2 ]] && grep -q '^usage: orvex-linkcheck \[--monitor\] \[PORT\] |' "$work/err" ||
+    fail "orvex-linkcheck $args: not a message and one usage line: $(cat "$work/err")"
   [[ ! -s "$work/out" ]] || fail "orvex-linkcheck $args: wrote to stdout"
 done
 timeout 5 "$check" --help >"$work/out" 2>&1

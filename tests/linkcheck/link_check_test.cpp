@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/virtual/memory_serial.h"
 #include "platform/virtual/scripted_keys.h"
 #include "platform/virtual/virtual_clock.h"
@@ -72,12 +73,25 @@ class VirtualLinkCheck : public ::testing::Test {
     MemoryPortTable& ports;
   };
 
-  int run() {
+  int run(PortHolder holder = {}) {
     LinkCheck check(
-        pollPoint_, [this](int) { return std::make_unique<SameTable>(ports_); }, PortChoice{},
-        [this](const std::string& line) { lines.push_back(line); });
+        pollPoint_,
+        [this](int) -> std::unique_ptr<SerialPortTable> {
+          if (refusal) return std::make_unique<RefusingTable>(*refusal);
+          return std::make_unique<SameTable>(ports_);
+        },
+        PortChoice{}, [this](const std::string& line) { lines.push_back(line); }, holder);
     return check.run();
   }
+  // A port that does not open, for the reason given.
+  struct RefusingTable : SerialPortTable {
+    explicit RefusingTable(std::string why) : why(std::move(why)) {}
+    std::unique_ptr<SerialDevice> openPort(int, ReceiveBuffer&) override {
+      throw PlatformError(errnum::DeviceUnavailable, why);
+    }
+    std::string why;
+  };
+  std::optional<std::string> refusal;
   MemoryLine& line() { return ports_.line(1); }
 
   VirtualClock clock_;
@@ -125,6 +139,39 @@ TEST_F(VirtualLinkCheck, TransceiveFramesHeardAreReported) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[2].substr(0, 32), "radio at 28H: 14251.5 KHz USB, r");
   EXPECT_EQ(lines[3], "transceive: heard from 28H (the panel follows the radio's dial)");
+}
+
+// A radio that answers with no echo (a USB CI-V port with echo-back off) is a working link; the
+// echo's absence is put down to that, not to a missing converter.
+TEST_F(VirtualLinkCheck, ARadioAnsweringWithoutEchoIsAWorkingLink) {
+  line().setEcho(false);
+  RadioPeer radio;
+  line().setPeer(&radio);
+  EXPECT_EQ(run(), 0);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1],
+            "echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)");
+  EXPECT_EQ(lines[2].substr(0, 30), "radio at 28H: 14250.5 KHz USB,");
+}
+
+// A port another program holds: the holder is named on a line of its own, when it is known.
+TEST_F(VirtualLinkCheck, APortInUseNamesItsHolder) {
+  refusal = "COM1 (/dev/ttyUSB0 is in use by another program)";
+  const std::string cause =
+      "port COM1: error 68, COM1 (/dev/ttyUSB0 is in use by another program): Device unavailable";
+  int asked = 0;
+  EXPECT_EQ(run([&] { return ++asked, std::string("picocom (process 4242)"); }), 1);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{cause, "port COM1: in use by picocom (process 4242)"}));
+  lines.clear();
+  EXPECT_EQ(run([] { return std::string(); }), 1);
+  EXPECT_EQ(lines, std::vector<std::string>{cause});
+  // An absent port has no holder to ask for.
+  refusal = "COM1 (/dev/ttyUSB0 is not there)";
+  lines.clear();
+  EXPECT_EQ(run([&] { return ++asked, std::string("picocom (process 4242)"); }), 1);
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(asked, 1);
 }
 
 // Bytes with framing errors, as a radio at another rate sends, are noise, not a failure.

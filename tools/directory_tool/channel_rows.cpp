@@ -87,29 +87,35 @@ char32_t takeCodePoint(std::string_view& text) {
 
 std::string quoted(std::string_view text) { return "\"" + utf8FromScreenBytes(text) + "\""; }
 
-// The rules both kinds of name share, over code page 437 bytes.
+// The rules both kinds of name share, over code page 437 bytes. The file carries a comma in a
+// name inside quotes, so commas stay unless the name also holds a quote, which no field in quotes
+// can.
 void mendBytes(MendedName& mended) {
   std::string& name = mended.name;
-  auto needsMending = [](unsigned char c) { return c < 32 || c == 127 || c == ','; };
-  if (std::none_of(name.begin(), name.end(), needsMending) &&
+  auto control = [](unsigned char c) { return c < 32 || c == 127; };
+  const bool quoteInside = name.find('"', name.empty() ? 0 : 1) != std::string::npos;
+  if (std::none_of(name.begin(), name.end(), control) &&
+      (!quoteInside || name.find(',') == std::string::npos) &&
       (name.empty() || (name.front() != ' ' && name.front() != '"')))
     return;
   const std::string before = name;
   bool controls = false;
-  bool commas = false;
   for (char& c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
+    if (control(static_cast<unsigned char>(c))) {
       c = ' ';
       controls = true;
-    } else if (c == ',') {
-      c = ';';
-      commas = true;
     }
   }
   std::size_t start = name.find_first_not_of(" \"");
   bool leading = start != 0 && !name.empty();
   name.erase(0, std::min(start, name.size()));
+  bool commas = false;
+  if (name.find('"') != std::string::npos)
+    for (char& c : name)
+      if (c == ',') {
+        c = ';';
+        commas = true;
+      }
   if (controls || commas || leading) {
     std::string said;
     said.reserve(2 * before.size() + 64);
@@ -118,7 +124,7 @@ void mendBytes(MendedName& mended) {
     const char* separator = "";
     auto add = [&](const char* what) { said.append(separator).append(what), separator = ", "; };
     if (controls) add("control characters as blanks");
-    if (commas) add("commas as semicolons");
+    if (commas) add("commas as semicolons, as the name holds a quote");
     if (leading) add("leading blanks and quotes dropped");
     said.append(")");
     mended.said.push_back(std::move(said));
@@ -128,7 +134,8 @@ void mendBytes(MendedName& mended) {
 // The column of each field the reader uses, from the header; -1 when the file has none.
 struct Columns {
   int location = -1, name = -1, frequency = -1, mode = -1;
-  std::size_t width = 0;
+  // CHIRP's columns the directory has no room for: a split's transmit frequency, the scan's skip.
+  int duplex = -1, offset = -1, skip = -1;
 };
 
 int columnOf(const std::vector<std::string>& header, std::string_view name) {
@@ -342,7 +349,13 @@ ChannelList readChannelList(std::string_view bytes) {
   const std::vector<std::string> names = header.fields;
   if (!names.empty() && names[0] == "Location") {
     list.format = ListFormat::Chirp;
-    columns = {0, columnOf(names, "Name"), columnOf(names, "Frequency"), columnOf(names, "Mode")};
+    columns = {0,
+               columnOf(names, "Name"),
+               columnOf(names, "Frequency"),
+               columnOf(names, "Mode"),
+               columnOf(names, "Duplex"),
+               columnOf(names, "Offset"),
+               columnOf(names, "Skip")};
     if (columns.frequency < 0) throw ListError("a CHIRP header without a Frequency column");
     if (columns.mode < 0)
       list.notes.push_back({header.line, "no Mode column: every row taken as FM, as CHIRP does"});
@@ -402,6 +415,20 @@ ChannelList readChannelList(std::string_view bytes) {
     if (mode->mapped)
       list.notes.push_back({line, "mode " + std::string(trimmed(modeText)) + " taken as " +
                                       std::string(mode->name)});
+    // A split memory transmits on the frequency in Offset; an entry holds one frequency.
+    if (trimmed(field(*record, columns.duplex)) == "split") {
+      std::string_view transmit = trimmed(field(*record, columns.offset));
+      list.notes.push_back(
+          {line,
+           "Duplex split: only the receive frequency taken, the transmit "
+           "frequency " +
+               (transmit.empty() ? std::string("(none given)") : std::string(transmit) + " MHz") +
+               " is dropped"});
+    }
+    if (std::string_view skip = trimmed(field(*record, columns.skip)); !skip.empty())
+      list.notes.push_back({line, "Skip " + quoted(skip) +
+                                      " dropped: the directory has no skip mark, and the scan "
+                                      "visits every entry"});
     MendedName name = mendName(field(*record, columns.name));
     for (std::string& said : name.said) list.notes.push_back({line, std::move(said)});
     list.channels.push_back(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <unordered_map>
 
 #include "civ/codes.h"
 #include "core/data_fields.h"
@@ -83,6 +84,15 @@ std::string foldedName(std::string_view name) {
   return out;
 }
 
+// What makes two entries the same station: name, mode and the frequency by value where it is a
+// number of kHz, else as written.
+std::string stationKey(const DirectoryEntry& entry) {
+  std::optional<long long> hertz = hertzFromKilohertz(entry.frequency);
+  std::string key = entry.name;
+  key.append(1, '\0').append(hertz ? std::to_string(*hertz) : "=" + entry.frequency);
+  return key.append(1, '\0').append(entry.mode);
+}
+
 }  // namespace
 
 int listRoom(int n) {
@@ -122,6 +132,8 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
     bareLineFeeds = bareLineFeeds || at == 0 || read[at - 1] != '\r';
   bareLineFeeds =
       bareLineFeeds && parseDirectoryFile(" 1 \r\nA,B,C\nD,E,F\r\n").entry(1).mode != "C";
+  // The first entry of each station, for the ones after it that are the same.
+  std::unordered_map<std::string, int> firstSame;
   for (int k = 1; k <= directory.count; ++k) {
     const DirectoryEntry& entry = directory.entry(k);
     const std::size_t lineIndex = static_cast<std::size_t>(k);  // line k + 1, counted from 0
@@ -153,6 +165,11 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
     }
     if (std::string why = frequencyProblem(entry.frequency); !why.empty()) report(why);
     if (std::string why = modeProblem(entry.mode); !why.empty()) report(why);
+    if (auto first = firstSame.find(stationKey(entry)); first != firstSame.end())
+      report("the same as entry " + std::to_string(first->second) +
+             " (name, frequency and mode): the list shows it twice");
+    else
+      firstSame.emplace(stationKey(entry), k);
     int room = listRoom(k);
     if (room > 0 && entry.name.size() > static_cast<std::size_t>(room))
       report("name of " + std::to_string(entry.name.size()) +
@@ -202,10 +219,21 @@ ImportResult importChannels(const StationDirectory& current, ChannelList list, b
     result.notes.push_back({0, "Locations run from " + std::to_string(taken.front()->location) +
                                    " to " + std::to_string(taken.back()->location) +
                                    ": entries numbered from 1 in Location order"});
+  // The entries there before the import, so a row the same as one of them is not added again.
+  std::unordered_map<std::string, int> there;
+  if (!replace)
+    for (int k = 1; k <= current.count; ++k)
+      if (!isEmpty(current.entry(k))) there.emplace(stationKey(current.entry(k)), k);
   int last = result.directory.count;
   const std::string full =
       "the directory is full (" + std::to_string(kDirectorySlots) + " entries)";
   for (const Channel* channel : taken) {
+    if (auto same = there.find(stationKey(channel->entry)); same != there.end()) {
+      result.leftOut.push_back({channel->line, "the same as entry " + std::to_string(same->second) +
+                                                   " (name, frequency and mode), already there"});
+      ++result.alreadyThere;
+      continue;
+    }
     int k = numbered ? static_cast<int>(channel->location) : last + 1;
     if (k > kDirectorySlots) {
       result.leftOut.push_back({channel->line, full});

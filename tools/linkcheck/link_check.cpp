@@ -18,7 +18,6 @@ constexpr std::uint8_t kReadMode = 0x04;
 constexpr std::uint8_t kBroadcast = 0x00;
 constexpr std::uint8_t kTransceiveFrequency = 0x00;
 constexpr std::uint8_t kTransceiveMode = 0x01;
-constexpr int kProgramRate = 1200;
 constexpr int kBitsPerByte = 10;  // start, 8 data, stop
 // Listening before the first request, for what other stations put on the bus by themselves.
 constexpr double kListenSeconds = 0.6;
@@ -64,10 +63,18 @@ const std::vector<std::uint8_t> likelyAddresses = {
 
 Arguments parseArguments(const std::vector<std::string>& args) {
   Arguments arguments;
+  bool backGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--monitor") {
       arguments.monitor = true;
+    } else if (arg == "--read-memories") {
+      arguments.readMemories = true;
+    } else if (arg == "--back" || arg.rfind("--back=", 0) == 0) {
+      std::string side = arg == "--back" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(7);
+      if (side.empty()) throw ArgumentError("--back needs vfo-a, vfo-b or a channel");
+      arguments.back = side;
+      backGiven = true;
     } else if (arg == "--decode" || arg.rfind("--decode=", 0) == 0) {
       std::string file = arg == "--decode" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(9);
       if (file.empty()) throw ArgumentError("--decode needs a file");
@@ -90,6 +97,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
   }
   if (!arguments.decodeFile.empty() && (arguments.monitor || !arguments.port.empty()))
     throw ArgumentError("--decode reads a file: no PORT and no --monitor with it");
+  if (arguments.readMemories && (arguments.monitor || !arguments.decodeFile.empty()))
+    throw ArgumentError("--read-memories goes with no --monitor and no --decode");
+  if (backGiven && !arguments.readMemories) throw ArgumentError("--back goes with --read-memories");
+  if (arguments.readMemories) walkBackOf(arguments.back, defaultMemoryLimits());
   return arguments;
 }
 
@@ -110,11 +121,13 @@ PortChoice choosePort(const Arguments& arguments, const std::optional<std::strin
   return choice;
 }
 
-LinkCheck::LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out)
+LinkCheck::LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out,
+                     PortHolder holder)
     : pollPoint_(pollPoint),
       tables_(std::move(tables)),
       port_(std::move(port)),
-      out_(std::move(out)) {}
+      out_(std::move(out)),
+      holder_(std::move(holder)) {}
 
 LinkCheck::~LinkCheck() { close(); }
 
@@ -135,6 +148,11 @@ bool LinkCheck::open(int baud) {
       what = e.subject().substr(prefix.size(), e.subject().size() - prefix.size() - 1) + ": " +
              std::string(e.text());
     out_("port " + port_.name() + ": error " + std::to_string(e.number()) + ", " + what);
+    // The program to close before the check or orvex can have the port.
+    if (what.find("in use by another program") != std::string::npos && holder_) {
+      std::string holder = holder_();
+      if (!holder.empty()) out_("port " + port_.name() + ": in use by " + holder);
+    }
     close();
     return false;
   }
@@ -235,7 +253,11 @@ int LinkCheck::run() {
       out_("echo: present (a CI-V bus converter is connected and powered)");
       break;
     case Echo::Absent:
-      out_("echo: absent (no converter, not powered, or not a one-wire CI-V interface)");
+      // A radio that answers without an echo is on an interface with echo-back off, as USB
+      // CI-V ports often are: orvex works so.
+      out_(frequency.reply
+               ? "echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)"
+               : "echo: absent (no converter, not powered, or not a one-wire CI-V interface)");
       break;
     case Echo::Garbled:
       out_("echo: garbled (a collision, a bad line or a converter short of power)");
@@ -298,7 +320,7 @@ int LinkCheck::run() {
   }
   reportBus(radios);
   close();
-  return answered && echo == Echo::Present ? 0 : 1;
+  return answered && echo != Echo::Garbled ? 0 : 1;
 }
 
 std::optional<std::uint8_t> LinkCheck::findAddress(std::optional<std::uint8_t> heardAddress) {
