@@ -18,6 +18,10 @@ port=$((20000 + $$ % 20000))
 reference=$((port + 1))
 rigctld -m 1 -T 127.0.0.1 -t "$reference" </dev/null >"$work/rigctld.out" 2>&1 &
 sim_pids+=($!)
+for ((i = 0; i < 50; i++)); do
+  grep -qiE ":$(printf '%04X' "$reference") 00000000:0000 0A" /proc/net/tcp && break
+  sleep 0.1
+done
 
 dir=$work/peers
 state=$work/state.txt
@@ -92,9 +96,14 @@ for i in $(seq 10); do
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
+# More than 8 at once are turned away at connect (and read nothing); the rest read the channel.
+served=0
 for i in $(seq 10); do
-  [ "$(cat "$work/client$i.out")" = 10136000 ] || fail "client $i read '$(cat "$work/client$i.out")'"
+  got=$(cat "$work/client$i.out")
+  [ "$got" = 10136000 ] && served=$((served + 1))
+  [ -z "$got" ] || [ "$got" = 10136000 ] || fail "client $i read '$got'"
 done
+[ "$served" -ge 8 ] || fail "only $served of ten clients read the channel"
 sleep 0.3
 [ "$(frames)" = "$before" ] || fail "ten opens put frames on the bus: $(tail -n +"$((before + 1))" "$dir/frames.log" | tr '\n' ';')"
 radio_has "source memory"
