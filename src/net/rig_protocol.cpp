@@ -471,7 +471,6 @@ std::vector<RigRequest> parseRigLine(std::string_view line) {
     request.action = found->action;
     std::vector<std::string_view> args;
     std::vector<std::string> held;
-    held.reserve(6);
     if (found->takesVfo && pending.empty() && next < tokens.size()) {
       if (std::optional<VfoWord> vfo = vfoWord(tokens[next])) {
         request.target = vfo->side;
