@@ -144,6 +144,13 @@ TEST_P(Replay, EveryReplyHasTheShapeOfRigctldsOrAListedReason) {
     }
   }
   EXPECT_TRUE(client.closedByProgram()) << "each recording ends with q";
+  // Reads alone (an open, a poll) put nothing on the bus.
+  bool sets = false;
+  for (const Exchange& e : recording(GetParam()))
+    sets = sets || parseRigCommand(forThisRadio(e.line)).changesRadio();
+  if (!sets) {
+    EXPECT_TRUE(t.frames().empty()) << Panel::describe(t.frames());
+  }
 }
 
 // 4.5.4 and 4.6.5 opening and polling in WSJT-X's order (fldigi's f and m among them), 4.6.5
