@@ -47,7 +47,9 @@ radio_has() { # up to 5 s for a line of the radio's state file beginning with $1
 # The clients' lines, to both servers.
 printf '%s\n' '\chk_vfo' '\dump_state' '\get_powerstat' v f m s t 'l KEYSPD' '\get_lock_mode' \
   '+\get_lock_mode' '+\chk_vfo' '+\dump_caps' '+f +m +v' fmv ';f;m;v' '|f |v' \
-  '\get_vfo_info VFOA' '+\get_vfo_info VFOA' '\get_vfo_list' 'F 14074000' 'M USB 2400' f m X \
+  '\get_vfo_info VFOA' '+\get_vfo_info VFOA' '\get_vfo_list' 'F 14074000' 'M USB 2400' f m \
+  +v +s +t +e '+\get_powerstat' '+\dump_state' ';\get_vfo_info VFOA' '+F 14074000' \
+  '+M USB 2400' 'V VFOA' '+V VFOA' 'S 0 VFOA' '+S 0 VFOA' 'T 0' e X \
   >"$work/lines.txt"
 python3 "$source_dir/tests/e2e/lib/rig_differential.py" "$port" "$reference" \
   "$source_dir/tests/net/data/expected_differences.txt" <"$work/lines.txt" >"$work/differential.out" 2>&1 ||

@@ -43,7 +43,7 @@ class Server:
             try:
                 data = self.sock.recv(65536)
             except socket.timeout:
-                if reply or line.split()[0] not in ("M", "F", "V"):
+                if reply or line.lstrip("+;|,")[:1] not in ("M", "F", "V", "E"):
                     break
                 continue  # a set takes a while before its answer
             if not data:
