@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "civ/codes.h"
 #include "platform/version.h"
 
 namespace orvex {
@@ -15,6 +16,8 @@ using E = RigEnding;
 
 // The commands this radio answers, by their one-letter and their long names, as Hamlib's
 // rigctld table has them: what goes in, the labels of what comes out, how the reply ends.
+// Columns: letter, long name, action, arguments in, labels out, plain ending, sets the radio,
+// takes a VFO word.
 constexpr RigCommand kCommands[] = {
     {'f', "get_freq", RigAction::GetFrequency, 0, {"Frequency"}, E::Values, false, true},
     {'F', "set_freq", RigAction::SetFrequency, 1, {}, E::Result, true, true},
@@ -40,9 +43,10 @@ constexpr RigCommand kCommands[] = {
     {0, "get_modes", RigAction::GetModes, 0, {"Modes"}},
 };
 
-// The lowest and highest frequency the radio tunes, and the sides it has.
-constexpr std::uint32_t kLowestHz = 100000;
-constexpr std::uint32_t kHighestHz = 29999990;
+// The lowest and highest frequency the radio tunes (the panel's range, in hertz), and the sides
+// it has.
+constexpr std::uint32_t kLowestHz = static_cast<std::uint32_t>(kLowestKHz * 1000 + 0.5);
+constexpr std::uint32_t kHighestHz = static_cast<std::uint32_t>(kHighestKHz * 1000 + 0.5);
 constexpr std::string_view kVfoMask = "0x10000003";  // VFO A, VFO B, memory
 constexpr int kHamlibModel = 3014;                   // Hamlib's number for this radio
 
