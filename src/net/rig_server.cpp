@@ -146,12 +146,12 @@ bool RigServer::takeLine(Client& client) {
   double now = clock_.now();
   if (now - client.windowStart >= 1.0) {
     client.windowStart = now;
-    client.linesInWindow = 0;
+    client.commandsInWindow = 0;
   }
-  client.linesInWindow += std::max<int>(1, static_cast<int>(requests.size()));
-  if (client.linesInWindow > limits_.mostLinesPerSecond) {
-    drop(client,
-         "cut off: more than " + std::to_string(limits_.mostLinesPerSecond) + " commands a second");
+  client.commandsInWindow += std::max<int>(1, static_cast<int>(requests.size()));
+  if (client.commandsInWindow > limits_.mostCommandsPerSecond) {
+    drop(client, "cut off: more than " + std::to_string(limits_.mostCommandsPerSecond) +
+                     " commands a second");
     return false;
   }
   for (RigRequest& request : requests) client.queued.push_back(std::move(request));

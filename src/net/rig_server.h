@@ -28,10 +28,10 @@ struct RigRadio {
 
 struct RigServerLimits {
   std::size_t mostClients = 8;
-  std::size_t mostUnsent = 65536;  // replies a client has not taken
-  std::size_t mostHeld = 8192;     // input kept while the client's set waits
-  std::size_t readPerWake = 4096;  // taken from one client at one wake
-  int mostLinesPerSecond = 500;    // commands: more is a flood
+  std::size_t mostUnsent = 65536;   // replies a client has not taken
+  std::size_t mostHeld = 8192;      // input kept while the client's set waits
+  std::size_t readPerWake = 4096;   // taken from one client at one wake
+  int mostCommandsPerSecond = 500;  // more is a flood
   // Seconds a set may wait for the main loop before it is refused as busy: Hamlib's network
   // client gives up on a reply after one second, and the set itself takes over half of that.
   double setPatience = 0.25;
@@ -64,7 +64,7 @@ class RigServer {
     std::optional<RigRequest> waitingSet;
     double setDeadline = 0;
     double windowStart = 0;
-    int linesInWindow = 0;
+    int commandsInWindow = 0;
     bool gone = false;
     bool ended = false;  // the client has sent its last byte; what it sent is still answered
   };
