@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "panel/front_panel.h"
 #include "platform/number_form.h"
@@ -39,15 +40,37 @@ RigReading readingOf(const RadioStatus& status) {
 
 namespace {
 
-// Puts the radio on a side as V and S do: the memory side on the channel last selected.
-void selectSide(Services& services, CivLink& civ, RigVfo side, int channel) {
-  if (side == RigVfo::Memory)
-    civ.selectMemory(channel >= 1 && channel <= 26 ? channel : 1);
-  else
-    selectVfo(services, civ, side == RigVfo::A ? 'A' : 'B');
+// The side a frequency or mode set names when it is not the one the radio is on.
+std::optional<RigVfo> otherSide(const RadioStatus& status, const RigRequest& request) {
+  bool bySide = request.action == RigAction::SetFrequency || request.action == RigAction::SetMode;
+  if (!bySide || !request.target || *request.target == readingOf(status).vfo) return std::nullopt;
+  return request.target;
 }
 
-int setOnCurrentSide(Services& services, CivLink& civ, const RigRequest& request) {
+// Puts the radio on a side as V does.
+int selectSide(Services& services, CivLink& civ, RigVfo side) {
+  RigRequest select;
+  select.action = RigAction::SetVfo;
+  select.vfo = side;
+  return carryOutRigSet(services, civ, select);
+}
+
+// The radio sets only the side it is on: switch to the other, set it, switch back, as Hamlib
+// does for a radio whose VFOs are not targetable. A switch that failed sets nothing.
+int setOnOtherSide(Services& services, CivLink& civ, RigRequest request, RigVfo side) {
+  const RigVfo back = readingOf(services.status).vfo;
+  if (int error = selectSide(services, civ, side)) return error;
+  request.target.reset();
+  int error = carryOutRigSet(services, civ, request);
+  int backError = selectSide(services, civ, back);
+  return error ? error : backError;
+}
+
+}  // namespace
+
+int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) {
+  if (std::optional<RigVfo> side = otherSide(services.status, request))
+    return setOnOtherSide(services, civ, request, *side);
   RadioStatus& status = services.status;
   switch (request.action) {
     case RigAction::SetFrequency:
@@ -67,27 +90,17 @@ int setOnCurrentSide(Services& services, CivLink& civ, const RigRequest& request
       });
       return rigerr::Ok;
     case RigAction::SetVfo:
-      selectSide(services, civ, request.vfo,
-                 static_cast<int>(roundHalfEven(status.selectedMemory)));
+      if (request.vfo == RigVfo::Memory) {
+        // The memory mode on the channel last selected, as S would.
+        int channel = static_cast<int>(roundHalfEven(status.selectedMemory));
+        civ.selectMemory(channel >= 1 && channel <= 26 ? channel : 1);
+      } else {
+        selectVfo(services, civ, request.vfo == RigVfo::A ? 'A' : 'B');
+      }
       return rigerr::Ok;
     case RigAction::SetMemory: civ.selectMemory(request.channel); return rigerr::Ok;
     default: return rigerr::Ok;
   }
-}
-
-}  // namespace
-
-int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) {
-  const RigReading before = readingOf(services.status);
-  bool bySide = request.action == RigAction::SetFrequency || request.action == RigAction::SetMode;
-  if (!bySide || !request.target || *request.target == before.vfo)
-    return setOnCurrentSide(services, civ, request);
-  // The radio sets only the side it is on: switch to the other, set it, switch back, as Hamlib
-  // does for a radio whose VFOs are not targetable.
-  selectSide(services, civ, *request.target, before.memory);
-  int error = setOnCurrentSide(services, civ, request);
-  selectSide(services, civ, before.vfo, before.memory);
-  return error;
 }
 
 }  // namespace orvex
