@@ -69,6 +69,11 @@ int main(int argc, char** argv) {
     } catch (const orvex::StationBusy& busy) {
       return orvex::RunOutcome{2, busy.what(),
                                "end that one first, or run this one in another folder"};
+    } catch (const orvex::StationLockUnavailable& e) {
+      // A folder that cannot be locked can still be worked in; the operator is told before the
+      // screen is taken, where the line stays once the program ends.
+      std::cerr << "orvex: " << orvex::escapedControls(e.what())
+                << "; running without the station folder's lock\n";
     }
     // The listening socket is taken before the terminal, so a port in use is told plainly.
     std::unique_ptr<orvex::StreamListener> listener;

@@ -146,6 +146,46 @@ TEST(Csv, QuotesLineEndsAndLineNumbers) {
   EXPECT_EQ(records[3].line, 6);
 }
 
+// In a file whose lines end in CR alone, a CR inside quotes is a line of the file too, and a CR LF
+// inside quotes one line, not two: the lines named after it stay the editor's.
+TEST(Csv, LineEndsInsideQuotesCountOnceInEveryLineEndStyle) {
+  struct Case {
+    const char* text;
+    std::vector<int> lines;
+  } cases[] = {
+      {"h\r\"a\rb\",x\rnext\rlast\r", {1, 2, 4, 5}},
+      {"h\r\n\"a\r\nb\",x\r\nnext\r\n", {1, 2, 4}},
+      {"h\n\"a\r\r\nb\"\nnext\n", {1, 2, 5}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> lines;
+    for (const CsvRecord& r : readCsv(c.text)) lines.push_back(r.line);
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
+// A quote left open would take every later row as one field: the reader stops and names the line
+// the quote opened on; quotes that close, around line ends or not, are read as ever.
+TEST(Csv, AQuoteNeverClosedIsAnErrorNamingItsLine) {
+  struct Case {
+    const char* text;
+    int line;
+  } cases[] = {
+      {"a,b\n1,\"open comment\n2,x\n3,y\n", 2},
+      {"a,b\r\r\"x\"\"y\r2,x\r", 3},
+      {"\"", 1},
+  };
+  for (const Case& c : cases) {
+    try {
+      readCsv(c.text);
+      ADD_FAILURE() << "read whole: " << c.text;
+    } catch (const ListError& e) {
+      EXPECT_EQ(e.line, c.line) << c.text;
+    }
+  }
+  EXPECT_EQ(readCsv("\"a\nb\",\"\"\n").back().fields, (std::vector<std::string>{"a\nb", ""}));
+}
+
 TEST(Csv, WrittenFieldsReadBackAsTheyWere) {
   std::vector<std::string> fields{"1", "Net, 40m", "say \"hi\"", "", "plain"};
   std::string line = csvLine(fields, "\r\n");

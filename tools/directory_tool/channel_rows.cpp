@@ -172,6 +172,7 @@ bool CsvReader::next(CsvRecord& record) {
     std::string& value = record.fields[count++];
     value.clear();
     if (text_[pos_] == '"') {
+      const int opened = line_;
       ++pos_;
       // Taken in runs up to the next quote; a doubled quote stands for one and the run goes on.
       for (;;) {
@@ -184,7 +185,11 @@ bool CsvReader::next(CsvRecord& record) {
             ++line_;
         value.append(run);
         pos_ = quote;
-        if (pos_ >= text_.size()) break;
+        if (pos_ >= text_.size())
+          throw ListError(
+              "a quoted field opens here and no quote closes it before the end of "
+              "the file",
+              opened);
         if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
           value += '"';
           pos_ += 2;

@@ -100,9 +100,23 @@ class Command {
     }
   }
 
-  // The directory back to its file through the careful save, under the station folder's lock;
-  // the bytes are read back first, so a table the file cannot carry is never written. When the
-  // old file held more than its entries (`keepOld`), it is kept as ORVEX.DIR.bak first, as the
+  // The station folder's lock, taken before a command that writes reads ORVEX.DIR and held until
+  // it ends: another program's change made in between would be lost under this one's table.
+  void lockStation() {
+    try {
+      lock_ = station_.lockFolder();
+    } catch (const StationBusy& busy) {
+      throw Failed(std::string(kDirectoryFile) + " not changed: " + busy.what() +
+                   ", which would overwrite the change at its next save");
+    } catch (const std::exception& e) {
+      throw Failed(std::string(kDirectoryFile) + " not changed: the station folder cannot be " +
+                   "locked: " + e.what());
+    }
+  }
+
+  // The directory back to its file through the careful save (under the lock taken before it was
+  // read); the bytes are read back first, so a table the file cannot carry is never written. When
+  // the old file held more than its entries (`keepOld`), it is kept as ORVEX.DIR.bak first, as the
   // program keeps it.
   void save(const StationDirectory& directory, bool keepOld) {
     std::string bytes = directoryFileBytes(directory);
@@ -112,16 +126,6 @@ class Command {
     if (!same)
       throw Failed(std::string(kDirectoryFile) + ": the table would not read back as it is; " +
                    "nothing written");
-    std::shared_ptr<void> lock;
-    try {
-      lock = station_.lockFolder();
-    } catch (const StationBusy& busy) {
-      throw Failed(std::string(kDirectoryFile) + " not changed: " + busy.what() +
-                   ", which would overwrite the change at its next save");
-    } catch (const std::exception& e) {
-      throw Failed(std::string(kDirectoryFile) + " not changed: the station folder's lock " +
-                   kStationLockFile + ": " + e.what());
-    }
     try {
       if (keepOld && station_.files.keepCopy(kDirectoryFile, kDirectoryCopy))
         say(std::string(kDirectoryFile) + " held more than its entries: the old file is kept as " +
@@ -171,8 +175,10 @@ class Command {
     try {
       list = readChannelList(read(file));
     } catch (const ListError& e) {
-      throw Failed(file + ": " + e.what());
+      throw Failed(file + (e.line > 0 ? " line " + std::to_string(e.line) : "") + ": " + e.what() +
+                   (e.line > 0 ? "; nothing taken" : ""));
     }
+    if (!args_.dryRun && !list.channels.empty()) lockStation();
     StationDirectory current;
     if (!args_.replace) current = load();
     const std::size_t rows = list.channels.size() + list.leftOut.size();
@@ -215,9 +221,10 @@ class Command {
     if (!args_.operands.empty() && isTheDirectory(args_.operands[0]))
       throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
     StationDirectory directory = load();
-    std::vector<Notice> leftOut;
+    std::vector<Notice> leftOut, notes;
     std::string text = args_.format == ListFormat::Chirp ? chirpExport(directory, leftOut)
-                                                         : rigmemExport(directory, leftOut);
+                                                         : rigmemExport(directory, leftOut, &notes);
+    for (const Notice& n : notes) say(std::string(kDirectoryFile) + ": " + n.text);
     for (const Notice& n : leftOut) say(std::string(kDirectoryFile) + ": left out: " + n.text);
     if (args_.operands.empty()) {
       station_.out << text;
@@ -240,6 +247,7 @@ class Command {
         dash == std::string::npos ? first : entryNumber(range.substr(dash + 1));
     if (!first || !last || *first < 1 || *last < *first)
       throw ArgumentError("delete takes N or N-M with 1 <= N <= M, not " + range);
+    lockStation();
     StationDirectory directory = load();
     if (*last > directory.count)
       throw Failed(std::string(kDirectoryFile) + " holds " + std::to_string(directory.count) +
@@ -254,6 +262,7 @@ class Command {
 
   int compact() {
     noOperands();
+    lockStation();
     StationDirectory directory = load();
     mendBeforeSave(directory);
     int dropped = compactEntries(directory);
@@ -265,6 +274,7 @@ class Command {
 
   int sort() {
     noOperands();
+    lockStation();
     StationDirectory directory = load();
     mendBeforeSave(directory);
     sortEntries(directory, args_.sortBy);
@@ -277,6 +287,7 @@ class Command {
   const Arguments& args_;
   Station& station_;
   std::string line_;
+  std::shared_ptr<void> lock_;
 };
 
 }  // namespace

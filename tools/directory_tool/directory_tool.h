@@ -44,7 +44,8 @@ Arguments parseArguments(const std::vector<std::string>& args);
 // What a command needs of the world. `files` reads and saves by path (relative to the station
 // folder, the current one when the command runs); `lockFolder` takes the station folder's lock
 // for as long as the returned handle lives, or raises StationBusy naming the process that holds it
-// (any other failure to take it is reported as such).
+// (any other failure to take it is reported as such). A command that writes ORVEX.DIR takes the
+// lock before it reads the file and holds it to its end.
 struct Station {
   FileSystem& files;
   std::function<std::shared_ptr<void>()> lockFolder;
