@@ -94,6 +94,17 @@ TEST(Decode, LinesOfNeitherKindAreCountedNotRead) {
   EXPECT_TRUE(r.pieces.empty());
 }
 
+// A line is read up to 64 KB (a frame log line padded with blanks to exactly that is still one);
+// a longer one is counted as neither kind, and the lines after it are read as ever.
+TEST(Decode, ALineLongerThan64KilobytesIsNotRead) {
+  const std::string frame = "0.1 FE FE 28 E0 03 FD";
+  const std::string atBound = frame + std::string(kLongestRecordingLine - frame.size(), ' ');
+  Recording r = readRecording(atBound + "\n" + atBound + " \n" + frame + "\n");
+  EXPECT_EQ(r.lines, 3);
+  EXPECT_EQ(r.unreadable, 1);
+  EXPECT_EQ(r.pieces.size(), 2u);
+}
+
 // The monitor on an in-memory line in virtual time.
 struct Monitor : ::testing::Test {
   struct SameTable : SerialPortTable {
@@ -158,6 +169,21 @@ TEST_F(Monitor, APortThatIsNotThereIsSaid) {
   EXPECT_FALSE(monitor.open());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 25), "port COM1: error 68, COM1");
+}
+
+// A device named outright is named in the cause, as the link check names it, not as COM1.
+TEST_F(Monitor, ADeviceNamedOutrightIsNamedInTheCause) {
+  struct AbsentDevice : SerialPortTable {
+    std::unique_ptr<SerialDevice> openPort(int, ReceiveBuffer&) override {
+      throw PlatformError(errnum::DeviceUnavailable, "COM1 (/dev/ttyUSB7 is not there)");
+    }
+  };
+  BusMonitor monitor(
+      pollPoint, [](int) { return std::make_unique<AbsentDevice>(); }, PortChoice{1, "/dev/ttyUSB7"},
+      [this](const std::string& l) { lines.push_back(l); });
+  EXPECT_FALSE(monitor.open());
+  EXPECT_EQ(lines, std::vector<std::string>{"port /dev/ttyUSB7: error 68, /dev/ttyUSB7 is not "
+                                            "there: Device unavailable"});
 }
 
 }  // namespace

@@ -110,6 +110,15 @@ PortChoice choosePort(const Arguments& arguments, const std::optional<std::strin
   return choice;
 }
 
+std::string PortChoice::openFailure(const PlatformError& e) const {
+  std::string what = e.what();
+  std::string prefix = "COM" + std::to_string(number) + " (";
+  if (!path.empty() && e.subject().rfind(prefix, 0) == 0 && e.subject().back() == ')')
+    what = e.subject().substr(prefix.size(), e.subject().size() - prefix.size() - 1) + ": " +
+           std::string(e.text());
+  return "port " + name() + ": error " + std::to_string(e.number()) + ", " + what;
+}
+
 LinkCheck::LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out)
     : pollPoint_(pollPoint),
       tables_(std::move(tables)),
@@ -128,13 +137,7 @@ bool LinkCheck::open(int baud) {
         "COM" + std::to_string(port_.number) + ":" + std::to_string(baud) + ",N,8,1,CS,DS", 11);
     return true;
   } catch (const PlatformError& e) {
-    std::string what = e.what();
-    // A device named outright is named so in the cause too, not as the port it stands in for.
-    std::string prefix = "COM" + std::to_string(port_.number) + " (";
-    if (!port_.path.empty() && e.subject().rfind(prefix, 0) == 0 && e.subject().back() == ')')
-      what = e.subject().substr(prefix.size(), e.subject().size() - prefix.size() - 1) + ": " +
-             std::string(e.text());
-    out_("port " + port_.name() + ": error " + std::to_string(e.number()) + ", " + what);
+    out_(port_.openFailure(e));
     close();
     return false;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "linkcheck/bus_frames.h"
+#include "platform/error.h"
 #include "platform/poll_point.h"
 #include "platform/serial.h"
 
@@ -38,6 +39,9 @@ struct PortChoice {
   int number = 1;
   std::string path;  // the device named outright; "" for the table's COM1 or COM2
   std::string name() const { return path.empty() ? "COM" + std::to_string(number) : path; }
+  // The line that says the port could not be opened: a device named outright is named so in the
+  // cause too, not as the port it stands in for.
+  std::string openFailure(const PlatformError& e) const;
 };
 
 // The argument's port; without one, the controller port of the settings file's bytes (nullopt
