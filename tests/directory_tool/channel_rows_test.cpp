@@ -119,6 +119,20 @@ TEST(Names, MendedTheSameWayEachTimeAndSaidSo) {
   }
 }
 
+// U+263A is code page 437's 01h, a control byte on the program's screen: it becomes a blank, and
+// since the name looks the same before and after, the note names the character.
+TEST(Names, APictureAtAControlBytesPlaceIsNamedInTheNote) {
+  MendedName name = mendName("\xE2\x98\xBA NET \xE2\x99\xAA\xE2\x98\xBA");  // ☺ NET ♪☺
+  EXPECT_EQ(name.name, "NET   ");
+  ASSERT_FALSE(name.said.empty());
+  EXPECT_EQ(
+      name.said[0],
+      "name \"  NET   \": \xE2\x98\xBA (U+263A), \xE2\x99\xAA (U+266A) are control characters on "
+      "the program's screen, written as a blank");
+  EXPECT_NE(mendName("A\xE2\x98\xBA").said[0].find("(U+263A) is a control character"),
+            std::string::npos);
+}
+
 TEST(Names, ScreenBytesComeBackAsTheUtf8TheyCameFrom) {
   for (int byte = 32; byte < 256; ++byte) {
     if (byte == 127 || byte == ',') continue;

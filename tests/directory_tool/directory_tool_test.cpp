@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "directory/directory_file.h"
+#include "directory_tool/path_files.h"
 #include "platform/error.h"
 #include "platform/linux/station_lock.h"
 #include "platform/virtual/memory_files.h"
@@ -318,7 +321,59 @@ TEST(Export, NeverOverTheDirectoryItself) {
     EXPECT_EQ(folder.err.str(), std::string("orvex-directory: ") + path +
                                     ": is the station directory itself; nothing written\n");
   }
+  for (const char* path : {"ORVEX.DIR.bak", "./ORVEX.PIF"}) {
+    folder.files.put("ORVEX.PIF", "settings");
+    EXPECT_EQ(folder.run({"export", path}), kExitFailed) << path;
+    EXPECT_NE(folder.err.str().find(std::string(path) + ": is the station folder's ORVEX."),
+              std::string::npos)
+        << folder.err.str();
+    EXPECT_FALSE(folder.files.has(kDirectoryCopy));
+    EXPECT_EQ(folder.files.content("ORVEX.PIF"), "settings");
+  }
   EXPECT_EQ(folder.writes(), 0);
+}
+
+TEST(Commands, OneEntryIsSaidInTheSingular) {
+  Folder folder;
+  folder.files.put(kDirectoryFile, kTwoEntries);
+  folder.files.put("one.csv", std::string(kChirpHeader) + "1,FT8,14.074000,USB\r\n");
+  EXPECT_EQ(folder.run({"delete", "2"}), kExitDone);
+  EXPECT_EQ(folder.out.str(), "entry 2 deleted; ORVEX.DIR holds 1 entry\n");
+  EXPECT_EQ(folder.run({"sort"}), kExitDone);
+  EXPECT_EQ(folder.out.str(), "1 entry sorted by frequency\n");
+  EXPECT_EQ(folder.run({"delete", "2"}), kExitFailed);
+  EXPECT_EQ(folder.err.str(), "orvex-directory: ORVEX.DIR holds 1 entry: there is no entry 2\n");
+  EXPECT_EQ(folder.run({"import", "one.csv", "--replace"}), kExitDone);
+  EXPECT_EQ(folder.out.str(), "one.csv: 1 of 1 rows taken; ORVEX.DIR holds 1 entry\n");
+}
+
+// Paths that are no file to read: each is said for what it is, not as "Bad file name".
+TEST(PathFiles, APathThatIsNoFileIsSaidForWhatItIs) {
+  char pattern[] = "/tmp/orvex-paths-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  { std::ofstream big(folder + "/big.csv"); }
+  std::filesystem::resize_file(folder + "/big.csv", 17 * 1024 * 1024);
+  struct Case {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {folder, folder + ": is a directory"},
+      {"/dev/full", "/dev/full: is a device, FIFO or socket, not a file"},
+      {"", "an empty file name"},
+      {folder + "/big.csv",
+       folder + "/big.csv: larger than 16 MB, far more than any of the program's files"},
+  };
+  PathFiles files;
+  for (const Case& c : cases) {
+    try {
+      files.readFile(c.path);
+      ADD_FAILURE() << "read: " << c.path;
+    } catch (const FileRefused& e) {
+      EXPECT_EQ(std::string(e.what()), c.says);
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -24,17 +24,25 @@ std::optional<int> entryNumber(std::string_view text) {
   return value;
 }
 
+// "1 entry", "16 entries".
+std::string entries(int count) {
+  return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
 std::string failureText(const PlatformError& e) {
   std::string text = e.subject().empty() ? "" : e.subject() + ": ";
   return text + std::string(e.text());
 }
 
-// Whether a path names the folder's ORVEX.DIR, by its spelling or (for files that exist) by being
-// the same file.
-bool isTheDirectory(const std::string& path) {
-  if (std::filesystem::path(path).lexically_normal() == kDirectoryFile) return true;
-  std::error_code error;
-  return std::filesystem::equivalent(path, kDirectoryFile, error);
+// The station folder's own file a path names, by its spelling or (for files that exist) by being
+// the same file; "" for any other path. An export never writes over one of them.
+std::string stationFileNamed(const std::string& path) {
+  for (const char* own : {kDirectoryFile, kDirectoryCopy, "ORVEX.PIF"}) {
+    if (std::filesystem::path(path).lexically_normal() == own) return own;
+    std::error_code error;
+    if (std::filesystem::equivalent(path, own, error)) return own;
+  }
+  return "";
 }
 
 class Command {
@@ -72,6 +80,8 @@ class Command {
       return station_.files.readFile(name);
     } catch (const PlatformError& e) {
       throw Failed(failureText(e));
+    } catch (const FileRefused& e) {
+      throw Failed(e.what());
     }
   }
 
@@ -204,8 +214,8 @@ class Command {
     }
     if (!args_.dryRun) save(result.directory, args_.replace ? fileHoldsMore() : current.leftUnread);
     station_.out << summary << "; " << kDirectoryFile << (args_.dryRun ? " would hold " : " holds ")
-                 << result.directory.count << " entries"
-                 << (args_.dryRun ? " (nothing written)" : "") << "\n";
+                 << entries(result.directory.count) << (args_.dryRun ? " (nothing written)" : "")
+                 << "\n";
     // Rows left out (or Locations the list skips) leave their entries empty; the scan would wait
     // on each of them.
     int empty = 0;
@@ -218,8 +228,14 @@ class Command {
 
   int exportList() {
     noOperands(1);
-    if (!args_.operands.empty() && isTheDirectory(args_.operands[0]))
-      throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
+    if (!args_.operands.empty()) {
+      const std::string own = stationFileNamed(args_.operands[0]);
+      if (own == kDirectoryFile)
+        throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
+      if (!own.empty())
+        throw Failed(args_.operands[0] + ": is the station folder's " + own +
+                     ", which an export never replaces; nothing written");
+    }
     StationDirectory directory = load();
     std::vector<Notice> leftOut, notes;
     std::string text = args_.format == ListFormat::Chirp ? chirpExport(directory, leftOut)
@@ -233,6 +249,8 @@ class Command {
         station_.files.replaceFile(args_.operands[0], text);
       } catch (const PlatformError& e) {
         throw Failed(failureText(e));
+      } catch (const FileRefused& e) {
+        throw Failed(e.what());
       }
     }
     return leftOut.empty() ? kExitDone : kExitLeftOut;
@@ -250,13 +268,13 @@ class Command {
     lockStation();
     StationDirectory directory = load();
     if (*last > directory.count)
-      throw Failed(std::string(kDirectoryFile) + " holds " + std::to_string(directory.count) +
-                   " entries: there is no entry " + std::to_string(*last));
+      throw Failed(std::string(kDirectoryFile) + " holds " + entries(directory.count) +
+                   ": there is no entry " + std::to_string(*last));
     mendBeforeSave(directory);
     deleteEntries(directory, *first, *last);
     save(directory, directory.leftUnread);
     station_.out << (*first == *last ? "entry " + std::to_string(*first) : "entries " + range)
-                 << " deleted; " << kDirectoryFile << " holds " << directory.count << " entries\n";
+                 << " deleted; " << kDirectoryFile << " holds " << entries(directory.count) << "\n";
     return kExitDone;
   }
 
@@ -268,7 +286,7 @@ class Command {
     int dropped = compactEntries(directory);
     if (dropped > 0) save(directory, directory.leftUnread);
     station_.out << dropped << (dropped == 1 ? " empty entry" : " empty entries") << " dropped; "
-                 << kDirectoryFile << " holds " << directory.count << " entries\n";
+                 << kDirectoryFile << " holds " << entries(directory.count) << "\n";
     return kExitDone;
   }
 
@@ -279,7 +297,7 @@ class Command {
     mendBeforeSave(directory);
     sortEntries(directory, args_.sortBy);
     save(directory, directory.leftUnread);
-    station_.out << directory.count << " entries sorted by "
+    station_.out << entries(directory.count) << " sorted by "
                  << (args_.sortBy == SortKey::Frequency ? "frequency" : "name") << "\n";
     return kExitDone;
   }
