@@ -129,8 +129,10 @@ TEST(Names, APictureAtAControlBytesPlaceIsNamedInTheNote) {
       name.said[0],
       "name \"  NET   \": \xE2\x98\xBA (U+263A), \xE2\x99\xAA (U+266A) are control characters on "
       "the program's screen, written as a blank");
-  EXPECT_NE(mendName("A\xE2\x98\xBA").said[0].find("(U+263A) is a control character"),
-            std::string::npos);
+  for (const char* picture : {"\xE2\x98\xBA", "\xE2\x8C\x82"})  // 01h and 7Fh
+    EXPECT_NE(mendName(std::string("A") + picture).said[0].find(") is a control character"),
+              std::string::npos)
+        << picture;
 }
 
 TEST(Names, ScreenBytesComeBackAsTheUtf8TheyCameFrom) {

@@ -345,6 +345,8 @@ TEST(Commands, OneEntryIsSaidInTheSingular) {
   EXPECT_EQ(folder.err.str(), "orvex-directory: ORVEX.DIR holds 1 entry: there is no entry 2\n");
   EXPECT_EQ(folder.run({"import", "one.csv", "--replace"}), kExitDone);
   EXPECT_EQ(folder.out.str(), "one.csv: 1 of 1 rows taken; ORVEX.DIR holds 1 entry\n");
+  EXPECT_EQ(folder.run({"delete", "1"}), kExitDone);
+  EXPECT_EQ(folder.out.str(), "entry 1 deleted; ORVEX.DIR holds 0 entries\n");
 }
 
 // Paths that are no file to read: each is said for what it is, not as "Bad file name".
