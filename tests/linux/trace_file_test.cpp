@@ -1,11 +1,12 @@
 #include "platform/linux/trace_file.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -20,7 +21,7 @@ struct TraceFileTest : ::testing::Test {
     ASSERT_NE(::mkdtemp(name), nullptr);
     folder = name;
   }
-  void TearDown() override { std::system(("rm -rf " + folder).c_str()); }
+  void TearDown() override { std::filesystem::remove_all(folder); }
   std::string contents(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
