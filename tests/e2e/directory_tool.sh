@@ -121,6 +121,16 @@ run sort --by frequency
 run list
 [ "$(head -1 <<<"$out")" = "  1  160M NET                             1843  LSB" ] || fail "sort: $out"
 
+# end_holder NAME: the orvex of session NAME, on its title screen, ended with E Y.
+end_holder() {
+  tmx send-keys -t "$1" x
+  wait_for_at 25 1 " VFO FREQ->" || fail "no main screen"
+  tmx send-keys -t "$1" E
+  wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "E did not ask the exit question"
+  tmx send-keys -t "$1" Y
+  check_ended 0 "$dir"
+}
+
 # While an orvex runs in the folder, nothing is written, and the program's process is named.
 start_sim "$dir/COM1"
 start_program holder "$dir"
@@ -133,12 +143,7 @@ grep -q "^orvex-directory: ORVEX.DIR not changed: " <<<"$err" || fail "the refus
 cmp -s "$dir/ORVEX.DIR" "$work/before-lock.dir" || fail "ORVEX.DIR changed while orvex ran"
 run list
 expect_status 0 "list while orvex runs"
-tmx send-keys -t holder x
-wait_for_at 25 1 " VFO FREQ->" || fail "no main screen"
-tmx send-keys -t holder E
-wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "E did not ask the exit question"
-tmx send-keys -t holder Y
-check_ended 0 "$dir"
+end_holder holder
 run delete 1
 expect_status 0 "delete once orvex has ended"
 
@@ -200,12 +205,7 @@ if [ "$(id -u)" = 0 ]; then
   expect_status 2 "another user's delete while orvex runs"
   grep -q "process $program_pid" <<<"$err" || fail "another user's delete: $err"
   cmp -s "$dir/ORVEX.DIR" "$work/before-other.dir" || fail "another user's delete changed ORVEX.DIR"
-  tmx send-keys -t reader_holder x
-  wait_for_at 25 1 " VFO FREQ->" || fail "no main screen"
-  tmx send-keys -t reader_holder E
-  wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "E did not ask the exit question"
-  tmx send-keys -t reader_holder Y
-  check_ended 0 "$dir"
+  end_holder reader_holder
   chmod 0755 "$dir"
 fi
 

@@ -469,6 +469,20 @@ held_case() {
 case_held_flock() { held_case held_flock flock; }
 case_held_excl() { held_case held_excl excl; }
 
+# ---- a station folder that cannot be locked
+
+# ORVEX.LCK that cannot be opened at all (a symbolic link, as a hostile or mistaken hand leaves
+# it): the program says why on stderr before the screen is taken, and runs.
+case_lock_unusable() {
+  fresh lock_unusable
+  ln -s /tmp/elsewhere "$work/lock_unusable/ORVEX.LCK"
+  to_main lock_unusable || return
+  main_again "with no station lock" 14250.5
+  end_run "$work/lock_unusable" "with no station lock"
+  [ "$(cat "$work/lock_unusable/err.txt")" = "orvex: ORVEX.LCK is a symbolic link; the lock is a file; running without the station folder's lock" ] ||
+    fail "with no station lock, stderr reads: '$(cat "$work/lock_unusable/err.txt")'"
+}
+
 # ---- settings that name an absent port
 
 # setup PORT1 PORT2: the setup dialog's answers with the given ports, colour, beeps, 3 s.
@@ -963,6 +977,7 @@ run_case unplug_scan long
 run_case held_orvex short
 run_case held_flock long
 run_case held_excl long
+run_case lock_unusable short
 run_case absent_controller short
 run_case terminal_absent short
 run_case terminal_gone long

@@ -44,7 +44,8 @@ std::string processName(long pid) {
 std::string busyText(const std::string& folder, long holder, const std::string& program) {
   std::string text = folder == "." || folder.empty() ? std::string("this station folder")
                                                      : "the station folder " + folder;
-  text += " is in use by " + (program.empty() ? std::string("another orvex") : program);
+  text += " is in use by " +
+          (program.empty() || program == "orvex" ? std::string("another orvex") : program);
   if (holder > 0) text += " (process " + std::to_string(holder) + ")";
   return text;
 }
