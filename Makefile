@@ -7,6 +7,8 @@ WERROR = -DORVEX_WERROR=ON
 # Debian's own build flags, as a package build gets them.
 DEB_CXXFLAGS = $$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)
 DEB_LDFLAGS = $$(dpkg-buildflags --get LDFLAGS)
+# Tests run side by side on every core the machine has.
+TEST_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build test test-sanitized demo clean format
 
@@ -23,13 +25,13 @@ build: $(BUILD)/build.ninja | deps
 	cmake --build $(BUILD)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j2
+	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 
 # The unit and scenario tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized:
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DORVEX_SANITIZE=ON $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j2 -L unit
+	cd $(SAN_BUILD) && ctest --output-on-failure -j$(TEST_JOBS) -L unit
 
 demo: build
 	bash tools/demo.sh $(BUILD)
@@ -78,7 +80,7 @@ fuzz-build:
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets
 
 fuzz-replay: fuzz-build
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2 -L fuzz
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(TEST_JOBS) -L fuzz
 
 fuzz: fuzz-build
 	set -e; for t in $(FUZZ_TARGETS); do \

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/number_form.h"
+#include "civ/frame_reading.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -20,13 +21,12 @@ CivLink::CivLink(Services& services) : services_(services) {
 }
 
 void CivLink::sendFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
-  std::string frame = civFrame(command, data);
+  std::string frame =
+      commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()});
   services_.routine([&] { services_.devices.write(frame); });
 }
 
-int CivLink::controllerEventPort() const {
-  return static_cast<int>(roundHalfEven(services_.settings.controllerPort));
-}
+int CivLink::controllerEventPort() const { return nearestWhole(services_.settings.controllerPort); }
 
 void CivLink::openControllerPort() {
   services_.devices.openPort(portDeviceText(services_.settings.controllerPort), 11);
@@ -74,12 +74,12 @@ void CivLink::requestStatusOnce() {
   int port = controllerEventPort();
   devices.setReceiveHandler(port, [this] { serveHandler(&CivLink::frequencyReplyHandler); });
   devices.receiveOn(port);
-  sendFrame(0x03);
+  sendFrame(civ::ReadFrequency);
   waitSeconds(0.1);
 
   devices.setReceiveHandler(port, [this] { serveHandler(&CivLink::modeReplyHandler); });
   devices.receiveOn(port);
-  sendFrame(0x04);
+  sendFrame(civ::ReadMode);
   waitSeconds(0.1);
 }
 
@@ -119,7 +119,7 @@ void CivLink::frequencyReplyHandler() {
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, frequencyReplyHeader, 4);
+  ReplyScan reply = readReply(block, frequencyReplyHeader(), 4);
   switch (reply.state) {
     case ReplyScan::State::Complete:
       status.frequencyText = decodeFrequency(bytesOf(reply.data));
@@ -140,7 +140,7 @@ void CivLink::modeReplyHandler() {
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, modeReplyHeader, 1);
+  ReplyScan reply = readReply(block, modeReplyHeader(), 1);
   switch (reply.state) {
     case ReplyScan::State::Complete:
       status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
@@ -164,7 +164,7 @@ void CivLink::setFrequency(std::string_view kHzText) {
       services_.errorTone();
       return;
     }
-    sendFrame(0x05, *data);
+    sendFrame(civ::SetFrequency, *data);
     if (!loading()) requestStatus();
   });
 }
@@ -175,10 +175,10 @@ void CivLink::selectMemory(int n) {
     const LoadingFlags& flags = services_.flags;
     status.selectedMemory = static_cast<float>(n);
     std::array<std::uint8_t, 1> channel{bcdByte(n)};
-    sendFrame(0x08, channel);
+    sendFrame(civ::SelectMemory, channel);
     if (flags.manualLoadActive || flags.memoryStepActive || flags.directoryOpen) return;
     waitSeconds(0.2);
-    sendFrame(0x08);
+    sendFrame(civ::SelectMemory);
     status.sourceText = "MEMORY ";
     requestStatus();
     if (status.statusCheckingDisabled) {
@@ -198,7 +198,7 @@ ModeCode CivLink::modeFromLetter(char letter) {
 void CivLink::setMode(ModeCode code) {
   services_.routine([&] {
     std::array<std::uint8_t, 1> data{static_cast<std::uint8_t>(code)};
-    sendFrame(0x06, data);
+    sendFrame(civ::SetMode, data);
     if (!loading()) requestStatus();
   });
 }
