@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/memory_record.h"
 #include "directory/directory_file.h"
 #include "directory_tool/path_files.h"
 #include "platform/error.h"
@@ -264,15 +265,16 @@ TEST(Writes, RefusedWhileTheProgramHoldsTheFolder) {
 // A change another run makes between this one's read and its write would be lost: every command
 // that writes holds the lock from before it reads ORVEX.DIR until it has written it.
 TEST(Writes, TheLockIsHeldFromTheReadToTheWrite) {
-  const std::vector<std::vector<std::string>> commands{{"import", "list.csv"},
-                                                       {"import", "list.csv", "--replace"},
-                                                       {"delete", "1"},
-                                                       {"compact"},
-                                                       {"sort", "--by", "name"}};
+  const std::vector<std::vector<std::string>> commands{
+      {"import", "list.csv"},   {"import", "list.csv", "--replace"}, {"delete", "1"}, {"compact"},
+      {"sort", "--by", "name"}, {"memories", "--into-directory"}};
   for (const std::vector<std::string>& args : commands) {
     Folder folder;
     folder.files.put(kDirectoryFile, " 3 \r\nTIME SIGNAL,10000,AM\r\n,,\r\nB,3950,LSB\r\n");
     folder.files.put("list.csv", std::string(kChirpHeader) + "1,FT8,14.074000,USB\r\n");
+    folder.files.put(kMemoryRecordFile,
+                     "channel,hertz,mode,name,how,when\r\n"
+                     "7,10125055,CW,,W,2026-12-21 07:01:00\r\n");
     EXPECT_EQ(folder.run(args), kExitDone) << args[0] << folder.err.str();
     EXPECT_GT(folder.writes(), 0) << args[0];
     EXPECT_EQ(folder.files.unlockedUses, 0) << args[0];
