@@ -54,8 +54,11 @@ std::optional<std::string> exportRefusal(const DirectoryEntry& entry,
 // memory; lines end CR LF, as CHIRP's writer ends them. `leftOut` gets the refused entries.
 std::string chirpExport(const StationDirectory& directory, std::vector<Notice>& leftOut,
                         const RadioProfile& radio = defaultProfile());
-// The header and rows rigmem save writes for a memory channel, lines ended by LF.
+// The header and rows rigmem save writes for a memory channel, lines ended by LF. rigmem's CSV
+// splits at every comma and knows no quotes, so a comma in a name is written as ";", said in
+// `notes` (when given) for each entry.
 std::string rigmemExport(const StationDirectory& directory, std::vector<Notice>& leftOut,
+                         std::vector<Notice>* notes = nullptr,
                          const RadioProfile& radio = defaultProfile());
 
 // Entries first..last (1-based, within the count) removed; later entries move up.
