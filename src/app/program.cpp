@@ -52,7 +52,11 @@ void Program::setShippedFolder(std::string folder) {
 
 void Program::listen(std::unique_ptr<StreamListener> listener) {
   RigRadio radio{
-      [this] { return readingOf(services.status); },
+      [this] {
+        RigReading reading = readingOf(services.status);
+        reading.radio = rigFactsOf(services.profile);
+        return reading;
+      },
       [this](const RigRequest& request) { return carryOutRigSet(services, civ, request); }};
   server_ = std::make_unique<RigServer>(services.pollPoint, std::move(listener), radio);
 }

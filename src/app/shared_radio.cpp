@@ -38,6 +38,25 @@ RigReading readingOf(const RadioStatus& status) {
   return reading;
 }
 
+RigFacts rigFactsOf(const RadioProfile& radio) {
+  RigFacts facts;
+  facts.rangesHz.clear();
+  for (const KHzRange& r : radio.ranges)
+    facts.rangesHz.push_back({static_cast<std::uint32_t>(std::llround(r.low * 1000)),
+                              static_cast<std::uint32_t>(std::llround(r.high * 1000))});
+  facts.firstChannel = radio.firstChannel;
+  facts.lastChannel = radio.lastChannel;
+  facts.model = radio.hamlibModel;
+  // Hamlib's name: the table's radios by their own, the program's radio by Hamlib's IC-725.
+  if (radio.name.size() > 2 && radio.name.rfind("ic", 0) == 0)
+    facts.modelName = "IC-" + radio.name.substr(2);
+  else if (!radio.name.empty())
+    facts.modelName = "IC-725";
+  else
+    facts.modelName = "Icom CI-V radio";
+  return facts;
+}
+
 namespace {
 
 // The side a frequency or mode set names when it is not the one the radio is on.
@@ -99,10 +118,7 @@ int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) 
         selectVfo(services, civ, request.vfo == RigVfo::A ? 'A' : 'B');
       }
       return rigerr::Ok;
-    case RigAction::SetMemory:
-      if (!services.profile.hasChannel(request.channel)) return rigerr::InvalidArgument;
-      civ.selectMemory(request.channel);
-      return rigerr::Ok;
+    case RigAction::SetMemory: civ.selectMemory(request.channel); return rigerr::Ok;
     default: return rigerr::Ok;
   }
 }

@@ -357,5 +357,22 @@ TEST(SharedRadioQuit, QuitIsAnsweredAndEndsTheConnectionWithNothingAfterIt) {
   }
 }
 
+// The protocol's facts of the radio come from its profile; the radio at 28h gives the defaults,
+// so its dumps are as they were.
+TEST(RigFactsOfProfile, RangesChannelsAndModelOfTheProfile) {
+  RigFacts mine = rigFactsOf(defaultProfile());
+  RigFacts defaults;
+  EXPECT_EQ(mine.rangesHz, defaults.rangesHz);
+  EXPECT_EQ(mine.lastChannel, defaults.lastChannel);
+  EXPECT_EQ(mine.model, defaults.model);
+  EXPECT_EQ(mine.modelName, defaults.modelName);
+  RigFacts ic726 = rigFactsOf(*profileNamed("ic726"));
+  EXPECT_EQ(ic726.rangesHz, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                                {500'000, 30'000'000}, {50'000'000, 54'000'000}}));
+  EXPECT_EQ(ic726.model, 3015);
+  EXPECT_EQ(ic726.modelName, "IC-726");
+  EXPECT_EQ(rigFactsOf(*profileNamed("ic765")).lastChannel, 99);
+}
+
 }  // namespace
 }  // namespace orvex::testing
