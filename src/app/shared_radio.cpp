@@ -103,6 +103,8 @@ int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) 
       });
       return rigerr::Ok;
     case RigAction::SetMode:
+      // A radio without RTTY would refuse the mode or take it for another, as M's R would.
+      if (request.mode == ModeCode::Rtty && !services.profile.rtty) return rigerr::InvalidArgument;
       services.routine([&] {
         ModeCode code = civ.modeFromLetter(modeLetters[static_cast<std::size_t>(request.mode)]);
         civ.setMode(code);
