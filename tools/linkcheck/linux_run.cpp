@@ -171,7 +171,14 @@ int runReadMemories(const Arguments& arguments, const Output& out, const Output&
     return 2;
   }
   const MemoryLimits limits = memoryLimitsOf(*radio.profile);
-  const WalkBack back = walkBackOf(arguments.back, limits);
+  // A channel the folder's radio does not have is refused here, with nothing sent.
+  WalkBack back;
+  try {
+    back = walkBackOf(arguments.back, limits);
+  } catch (const ArgumentError& e) {
+    err(std::string(e.what()) + " (the channels of " + kProfileFile + "'s radio); nothing sent");
+    return 2;
+  }
   // orvex talks to the radio and keeps the record while it runs: the walk waits its turn.
   std::unique_ptr<StationLock> lock;
   try {
