@@ -38,6 +38,25 @@ RigReading readingOf(const RadioStatus& status) {
   return reading;
 }
 
+RigFacts rigFactsOf(const RadioProfile& radio) {
+  RigFacts facts;
+  facts.rangesHz.clear();
+  for (const KHzRange& r : radio.ranges)
+    facts.rangesHz.push_back({static_cast<std::uint32_t>(std::llround(r.low * 1000)),
+                              static_cast<std::uint32_t>(std::llround(r.high * 1000))});
+  facts.firstChannel = radio.firstChannel;
+  facts.lastChannel = radio.lastChannel;
+  facts.model = radio.hamlibModel;
+  // Hamlib's name: the table's radios by their own, the program's radio by Hamlib's IC-725.
+  if (radio.name.size() > 2 && radio.name.rfind("ic", 0) == 0)
+    facts.modelName = "IC-" + radio.name.substr(2);
+  else if (!radio.name.empty())
+    facts.modelName = "IC-725";
+  else
+    facts.modelName = "Icom CI-V radio";
+  return facts;
+}
+
 namespace {
 
 // The side a frequency or mode set names when it is not the one the radio is on.
@@ -84,6 +103,8 @@ int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) 
       });
       return rigerr::Ok;
     case RigAction::SetMode:
+      // A radio without RTTY would refuse the mode or take it for another, as M's R would.
+      if (request.mode == ModeCode::Rtty && !services.profile.rtty) return rigerr::InvalidArgument;
       services.routine([&] {
         ModeCode code = civ.modeFromLetter(modeLetters[static_cast<std::size_t>(request.mode)]);
         civ.setMode(code);
@@ -93,7 +114,8 @@ int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) 
       if (request.vfo == RigVfo::Memory) {
         // The memory mode on the channel last selected, as S would.
         int channel = static_cast<int>(roundHalfEven(status.selectedMemory));
-        civ.selectMemory(channel >= 1 && channel <= 26 ? channel : 1);
+        const RadioProfile& radio = services.profile;
+        civ.selectMemory(radio.hasChannel(channel) ? channel : radio.firstChannel);
       } else {
         selectVfo(services, civ, request.vfo == RigVfo::A ? 'A' : 'B');
       }

@@ -11,6 +11,8 @@ namespace orvex {
 // What the panel shows, as the protocol reports it: the side the radio is on. The frequency is the
 // radio's report to the hertz while the panel still shows that report, else the panel's text.
 RigReading readingOf(const RadioStatus& status);
+// The radio's facts as the protocol gives them: its ranges, channels and Hamlib's model.
+RigFacts rigFactsOf(const RadioProfile& radio);
 
 // A set from a client, carried out like the operator's F, M, V and S; 0 when done.
 int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request);

@@ -49,9 +49,11 @@ class RequestPairing {
 };
 
 // "reply frequency 14250.5 kHz in 0.133 s", "ok (FB) to set frequency 7040 kHz in 0.09 s".
-std::string answerText(const CivFrame& answer, const RequestPairing::Answered& pair);
+std::string answerText(const CivFrame& answer, const RequestPairing::Answered& pair,
+                       std::uint8_t radio = radioAddress);
 // "read mode: no reply in 0.1 s".
-std::string unansweredText(const RequestPairing::Unanswered& request);
+std::string unansweredText(const RequestPairing::Unanswered& request,
+                           std::uint8_t radio = radioAddress);
 
 class CivTraceReader : public TraceReader {
  public:
@@ -60,6 +62,8 @@ class CivTraceReader : public TraceReader {
   void closed(double time, std::vector<TraceLine>& out) override;
   void idle(double time, std::vector<TraceLine>& out) override;
   void end(double time, std::vector<TraceLine>& out) override;
+  // The radio's address, for the frames from and to it (28h unless told).
+  void setRadio(std::uint8_t address) { radio_ = address; }
 
  private:
   void line(double time, bool sent, const BusPiece& piece, std::vector<TraceLine>& out);
@@ -68,6 +72,7 @@ class CivTraceReader : public TraceReader {
 
   FrameSplitter outgoing_, incoming_;
   RequestPairing pairing_;
+  std::uint8_t radio_ = radioAddress;
 };
 
 }  // namespace orvex

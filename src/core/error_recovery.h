@@ -61,9 +61,15 @@ class ErrorRecovery {
   // The window was cleared and the tone sounded when the error arose.
   void handleRepeatedDeviceError(const PlatformError& error, int failures);
 
+  // A file refused for what it holds, its subject the whole reason ("ORVEX.RIG: rate: ..."):
+  // the error's prompt with that reason above the way out, which is offered the first time, as
+  // the file can only be mended outside the program. Returns when the file should be read again.
+  void handleRefusedFile(const PlatformError& error);
+
  private:
   enum class Tone { Sound, AlreadySounded };
-  void prompt(const PlatformError& error, int failures, Tone tone);
+  enum class Notice { Cause, Reason };
+  void prompt(const PlatformError& error, int failures, Tone tone, Notice notice = Notice::Cause);
   void showCause(const PlatformError& error, bool wayOut);
 
   Console& console_;

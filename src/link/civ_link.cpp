@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "civ/frame_reading.h"
 #include "platform/text_helpers.h"
@@ -21,15 +22,18 @@ CivLink::CivLink(Services& services) : services_(services) {
 }
 
 void CivLink::sendFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
+  // To the radio the profile names.
   std::string frame =
-      commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()});
+      commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()},
+                   services_.profile.address);
   services_.routine([&] { services_.devices.write(frame); });
 }
 
 int CivLink::controllerEventPort() const { return nearestWhole(services_.settings.controllerPort); }
 
 void CivLink::openControllerPort() {
-  services_.devices.openPort(portDeviceText(services_.settings.controllerPort), 11);
+  services_.devices.openPort(
+      portDeviceText(services_.settings.controllerPort, services_.profile.rate), 11);
   services_.devices.receiveOff(controllerEventPort());
 }
 
@@ -69,7 +73,7 @@ void CivLink::requestStatusOnce() {
   console.print("** REQUESTING STATUS **");
 
   devices.closePort();
-  devices.openPort(portDeviceText(services_.settings.controllerPort), 11);
+  devices.openPort(portDeviceText(services_.settings.controllerPort, services_.profile.rate), 11);
 
   int port = controllerEventPort();
   devices.setReceiveHandler(port, [this] { serveHandler(&CivLink::frequencyReplyHandler); });
@@ -119,7 +123,8 @@ void CivLink::frequencyReplyHandler() {
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, frequencyReplyHeader(), 4);
+  ReplyScan reply = readReply(block, frequencyReplyHeader(services_.profile.address),
+                              static_cast<std::size_t>(services_.profile.frequencyBytes));
   switch (reply.state) {
     case ReplyScan::State::Complete:
       status.frequencyText = decodeFrequency(bytesOf(reply.data));
@@ -140,7 +145,7 @@ void CivLink::modeReplyHandler() {
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, modeReplyHeader(), 1);
+  ReplyScan reply = readReply(block, modeReplyHeader(services_.profile.address), 1);
   switch (reply.state) {
     case ReplyScan::State::Complete:
       status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
@@ -164,7 +169,11 @@ void CivLink::setFrequency(std::string_view kHzText) {
       services_.errorTone();
       return;
     }
-    sendFrame(civ::SetFrequency, *data);
+    // A radio of five frequency bytes gets the hundreds of megahertz too: 00 below 100 MHz,
+    // which is all that eight digits can carry.
+    std::vector<std::uint8_t> bytes(data->begin(), data->end());
+    if (services_.profile.frequencyBytes == 5) bytes.push_back(0x00);
+    sendFrame(civ::SetFrequency, bytes);
     if (!loading()) requestStatus();
   });
 }

@@ -14,6 +14,7 @@ bool TransceiveListener::readAnnouncements() {
   // Only the controller port is the radio's, and a status request reads its own replies.
   if (services_.inStatusRequest() || devices.channelPort() != civ_.controllerEventPort())
     return false;
+  decoder_.setRadio(services_.profile.address);
   std::vector<TransceiveReport> reports = decoder_.feed(devices.overhear());
   // While status checking is off the panel shows only what the operator set.
   if (reports.empty() || services_.status.statusCheckingDisabled) return false;

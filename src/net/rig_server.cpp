@@ -141,7 +141,7 @@ bool RigServer::takeLine(Client& client) {
     if (shown.ends_with('\r')) shown.remove_suffix(1);
     trace(client, ": " + escapedControls(shown));
   }
-  std::vector<RigRequest> requests = parseRigLine(line);
+  std::vector<RigRequest> requests = parseRigLine(line, radio_.read().radio);
   // Each command counts, so that a line of many is no way around the limit; a blank line as one.
   double now = clock_.now();
   if (now - client.windowStart >= 1.0) {

@@ -357,5 +357,37 @@ TEST(SharedRadioQuit, QuitIsAnsweredAndEndsTheConnectionWithNothingAfterIt) {
   }
 }
 
+// On a radio without RTTY a client's RTTY is refused and nothing is sent; the other modes go to
+// the radio's address.
+TEST(SharedProfile, RttyOnARadioWithoutItIsRefused) {
+  radio::RadioOptions ic735;
+  ic735.address = 0x04;
+  ic735.channels = 10;
+  Shared t("ic735\n", ic735);
+  EXPECT_EQ(t.ask("M RTTY 0\n", 200), "RPRT -1\n");
+  EXPECT_TRUE(t.frames().empty());
+  EXPECT_EQ(t.ask("M CW 0\n", 210), "RPRT 0\n");
+  ASSERT_FALSE(t.frameBytes().empty());
+  EXPECT_EQ(t.frameBytes()[0], "FE FE 04 02 06 03 FD");
+  EXPECT_EQ(t.ask("E 11\n", 220), "RPRT -1\n") << "the 735 has ten channels";
+}
+
+// The protocol's facts of the radio come from its profile; the radio at 28h gives the defaults,
+// so its dumps are as they were.
+TEST(RigFactsOfProfile, RangesChannelsAndModelOfTheProfile) {
+  RigFacts mine = rigFactsOf(defaultProfile());
+  RigFacts defaults;
+  EXPECT_EQ(mine.rangesHz, defaults.rangesHz);
+  EXPECT_EQ(mine.lastChannel, defaults.lastChannel);
+  EXPECT_EQ(mine.model, defaults.model);
+  EXPECT_EQ(mine.modelName, defaults.modelName);
+  RigFacts ic726 = rigFactsOf(*profileNamed("ic726"));
+  EXPECT_EQ(ic726.rangesHz, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                                {500'000, 30'000'000}, {50'000'000, 54'000'000}}));
+  EXPECT_EQ(ic726.model, 3015);
+  EXPECT_EQ(ic726.modelName, "IC-726");
+  EXPECT_EQ(rigFactsOf(*profileNamed("ic765")).lastChannel, 99);
+}
+
 }  // namespace
 }  // namespace orvex::testing
