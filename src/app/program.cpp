@@ -44,7 +44,7 @@ Program::~Program() { services.pollPoint.trace().setReader(nullptr); }
 
 void Program::listen(std::unique_ptr<StreamListener> listener) {
   RigRadio radio{
-      [this] { return readingOf(services.status); },
+      [this] { return readingOf(services, civ); },
       [this](const RigRequest& request) { return carryOutRigSet(services, civ, request); }};
   server_ = std::make_unique<RigServer>(services.pollPoint, std::move(listener), radio);
 }

@@ -1,8 +1,5 @@
 #include "app/shared_radio.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "panel/front_panel.h"
 #include "platform/number_form.h"
 
@@ -10,49 +7,33 @@ namespace orvex {
 
 namespace {
 
-std::uint32_t hzOfPanelText(const std::string& text) {
-  // " 14250.5 KHz"; " NONE" and "" read as nothing.
-  double kHz = std::strtod(text.c_str(), nullptr);
-  if (!(kHz > 0)) return 0;
-  return static_cast<std::uint32_t>(std::llround(kHz * 1000.0));
+RigVfo rigVfoOf(RadioSide side) {
+  switch (side) {
+    case RadioSide::A: return RigVfo::A;
+    case RadioSide::B: return RigVfo::B;
+    case RadioSide::Memory: break;
+  }
+  return RigVfo::Memory;
 }
 
-}  // namespace
-
-RigReading readingOf(const RadioStatus& status) {
-  RigReading reading;
-  bool reportShown = status.reportedHz != 0 &&
-                     decodeFrequency(frequencyDataOf(status.reportedHz)) == status.frequencyText;
-  reading.hz = reportShown ? status.reportedHz : hzOfPanelText(status.frequencyText);
-  for (std::uint8_t code = 0; code < modeNames.size(); ++code)
-    if (status.modeText == modeTextOf(code)) reading.mode = static_cast<ModeCode>(code);
-  if (status.sourceText == "VFO 'B '")
-    reading.vfo = RigVfo::B;
-  else if (status.sourceText == "MEMORY ")
-    reading.vfo = RigVfo::Memory;
-  reading.memory = static_cast<int>(roundHalfEven(status.selectedMemory));
-  return reading;
+bool reachable(const Services& services, const CivLink& civ) {
+  return services.devices.channelPort() == civ.controllerEventPort() &&
+         !services.recovery.prompting();
 }
 
-int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) {
+// The frames of the set itself; the status request follows inside the setters, as for the
+// operator's own commands.
+void sendSet(Services& services, CivLink& civ, const RigRequest& request) {
   RadioStatus& status = services.status;
   switch (request.action) {
     case RigAction::SetFrequency:
-      services.routine([&] {
-        // As F does while nothing is read back: the panel shows what was set.
-        if (status.statusCheckingDisabled) {
-          status.frequencyText = decodeFrequency(frequencyDataOf(request.hz));
-          status.reportedHz = request.hz;
-        }
-        civ.setFrequency(exactKHzText(request.hz));
-      });
-      return rigerr::Ok;
+      // As F does while nothing is read back: the panel shows what was set.
+      if (status.statusCheckingDisabled) status.showFrequency(request.hz);
+      civ.setFrequency(exactKHzText(request.hz));
+      break;
     case RigAction::SetMode:
-      services.routine([&] {
-        ModeCode code = civ.modeFromLetter(modeLetters[static_cast<std::size_t>(request.mode)]);
-        civ.setMode(code);
-      });
-      return rigerr::Ok;
+      civ.setMode(civ.modeFromLetter(modeLetters[static_cast<std::size_t>(request.mode)]));
+      break;
     case RigAction::SetVfo:
       if (request.vfo == RigVfo::Memory) {
         // The memory mode on the channel last selected, as S would.
@@ -61,10 +42,49 @@ int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) 
       } else {
         selectVfo(services, civ, request.vfo == RigVfo::A ? 'A' : 'B');
       }
-      return rigerr::Ok;
-    case RigAction::SetMemory: civ.selectMemory(request.channel); return rigerr::Ok;
-    default: return rigerr::Ok;
+      break;
+    case RigAction::SetMemory: civ.selectMemory(request.channel); break;
+    default: break;
   }
+}
+
+}  // namespace
+
+RigReading readingOf(const RadioStatus& status) {
+  RigReading reading;
+  reading.vfo = rigVfoOf(status.side);
+  reading.memory = static_cast<int>(roundHalfEven(status.selectedMemory));
+  for (RadioSide side : {RadioSide::A, RadioSide::B, RadioSide::Memory}) {
+    const SideReport& report = status.report(side);
+    reading.sides[static_cast<int>(rigVfoOf(side))] = {report.reported, report.hz, report.mode};
+  }
+  return reading;
+}
+
+RigReading readingOf(const Services& services, const CivLink& civ) {
+  RigReading reading = readingOf(services.status);
+  reading.available = reachable(services, civ);
+  return reading;
+}
+
+int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) {
+  if (!reachable(services, civ)) return rigerr::TimedOut;
+  // This radio's link sets only the side it is on.
+  if (request.target && *request.target != rigVfoOf(services.status.side))
+    return rigerr::NotAvailable;
+  const std::uint64_t replies = civ.repliesRead();
+  const std::uint64_t refusals = civ.refusalsRead();
+  try {
+    ErrorRecovery::Unattended unattended(services.recovery);
+    sendSet(services, civ, request);
+  } catch (const UnattendedFailure&) {
+    return rigerr::TimedOut;
+  }
+  if (civ.refusalsRead() != refusals) return rigerr::Rejected;
+  // With status checking off nothing is read back: the frames went out, and that is all.
+  if (!services.status.statusCheckingDisabled && civ.repliesRead() == replies)
+    return rigerr::TimedOut;
+  return rigerr::Ok;
 }
 
 }  // namespace orvex

@@ -13,6 +13,18 @@
 
 namespace orvex {
 
+// Raises a nesting count for a scope and lowers it however the scope is left.
+class DepthRaised {
+ public:
+  explicit DepthRaised(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthRaised() { --depth_; }
+  DepthRaised(const DepthRaised&) = delete;
+  DepthRaised& operator=(const DepthRaised&) = delete;
+
+ private:
+  int& depth_;
+};
+
 class ErrorRecovery {
  public:
   ErrorRecovery(Console& console, std::function<void()> errorTone)
@@ -38,16 +50,21 @@ class ErrorRecovery {
   // While one of these is alive, ESC at a prompt gives up the failed step: the prompt throws
   // LeftAtPrompt to the code that set the scope, which leaves what it was doing. Enter still
   // tries the step again.
-  class EscapeLeaves {
+  class EscapeLeaves : DepthRaised {
    public:
-    explicit EscapeLeaves(ErrorRecovery& recovery) : depth_(recovery.escapeLeaves_) { ++depth_; }
-    ~EscapeLeaves() { --depth_; }
-    EscapeLeaves(const EscapeLeaves&) = delete;
-    EscapeLeaves& operator=(const EscapeLeaves&) = delete;
-
-   private:
-    int& depth_;
+    explicit EscapeLeaves(ErrorRecovery& recovery) : DepthRaised(recovery.escapeLeaves_) {}
   };
+
+  // While one of these is alive a failure is not the operator's: no prompt, no tone, no cleared
+  // window and no status request in place of the step; UnattendedFailure ends the work instead,
+  // and the operator's next command meets the fault if it lasts.
+  class Unattended : DepthRaised {
+   public:
+    explicit Unattended(ErrorRecovery& recovery) : DepthRaised(recovery.unattended_) {}
+  };
+
+  // An error prompt is up, waiting for the operator.
+  bool prompting() const { return active_; }
 
   // Talk to the operator about `error`, the `failures`-th time in a row it came back (0 the first
   // time). Returns when the step should be tried again; throws StatusRequestInstead for 57, and
@@ -68,6 +85,7 @@ class ErrorRecovery {
   bool installed_ = false;
   bool active_ = false;
   int escapeLeaves_ = 0;
+  int unattended_ = 0;
 };
 
 }  // namespace orvex

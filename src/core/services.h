@@ -70,15 +70,9 @@ class Services {
     }
   }
   // Marks the extent of a status request for routine().
-  class InStatusRequest {
+  class InStatusRequest : DepthRaised {
    public:
-    explicit InStatusRequest(Services& s) : depth_(s.statusRequestDepth_) { ++depth_; }
-    ~InStatusRequest() { --depth_; }
-    InStatusRequest(const InStatusRequest&) = delete;
-    InStatusRequest& operator=(const InStatusRequest&) = delete;
-
-   private:
-    int& depth_;
+    explicit InStatusRequest(Services& s) : DepthRaised(s.statusRequestDepth_) {}
   };
   bool inStatusRequest() const { return statusRequestDepth_ > 0; }
 

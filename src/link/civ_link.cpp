@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "civ/frame_reading.h"
 #include "platform/number_form.h"
 
 namespace orvex {
@@ -108,7 +109,15 @@ ReplyScan CivLink::readReply(std::string& block, std::string_view header, std::s
     block += more;
     scan = scanReply(block, header, length);
   }
+  noteRefusals(block);
   return scan;
+}
+
+void CivLink::noteRefusals(std::string_view block) {
+  for (const BusPiece& piece : splitBus(block))
+    if (piece.kind == PieceKind::Frame && piece.frame.from == radioAddress &&
+        piece.frame.to == controllerAddress && piece.frame.command() == busRefused)
+      ++refusalsRead_;
 }
 
 void CivLink::frequencyReplyHandler() {
@@ -122,12 +131,12 @@ void CivLink::frequencyReplyHandler() {
   ReplyScan reply = readReply(block, frequencyReplyHeader, 4);
   switch (reply.state) {
     case ReplyScan::State::Complete:
-      status.frequencyText = decodeFrequency(bytesOf(reply.data));
-      status.reportedHz = frequencyHzOf(bytesOf(reply.data));
+      status.frequencyReported(frequencyHzOf(bytesOf(reply.data)));
+      ++repliesRead_;
       break;
     // A reply cut short is no reply: the panel keeps what it showed.
     case ReplyScan::State::Incomplete: status.frequencyText = previous; break;
-    case ReplyScan::State::Absent: status.frequencyText = std::string(noneText); break;
+    case ReplyScan::State::Absent: status.showNoFrequency(); break;
   }
   devices.receiveOff(controllerEventPort());
 }
@@ -143,10 +152,11 @@ void CivLink::modeReplyHandler() {
   ReplyScan reply = readReply(block, modeReplyHeader, 1);
   switch (reply.state) {
     case ReplyScan::State::Complete:
-      status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
+      status.modeReported(static_cast<std::uint8_t>(reply.data[0]));
+      ++repliesRead_;
       break;
     case ReplyScan::State::Incomplete: status.modeText = previous; break;
-    case ReplyScan::State::Absent: status.modeText = std::string(noneText); break;
+    case ReplyScan::State::Absent: status.showNoMode(); break;
   }
   devices.receiveOff(controllerEventPort());
   services_.console.clearWindow();
@@ -165,6 +175,9 @@ void CivLink::setFrequency(std::string_view kHzText) {
       return;
     }
     sendFrame(0x05, *data);
+    // Nothing will be read back: the record keeps what the frame carried.
+    if (services_.status.statusCheckingDisabled)
+      services_.status.keepFrequency(frequencyHzOf(*data));
     if (!loading()) requestStatus();
   });
 }
@@ -179,19 +192,16 @@ void CivLink::selectMemory(int n) {
     if (flags.manualLoadActive || flags.memoryStepActive || flags.directoryOpen) return;
     waitSeconds(0.2);
     sendFrame(0x08);
-    status.sourceText = "MEMORY ";
+    status.radioOn(RadioSide::Memory);
     requestStatus();
-    if (status.statusCheckingDisabled) {
-      // No status was read: the panel hides both items rather than show the old channel's.
-      status.frequencyText = "";
-      status.modeText = "";
-    }
+    // No status was read: the panel hides both items rather than show the old channel's.
+    if (status.statusCheckingDisabled) status.hideFrequencyAndMode();
   });
 }
 
 ModeCode CivLink::modeFromLetter(char letter) {
   ModeCode code = modeCodeOfLetter(letter).value_or(ModeCode::Lsb);
-  services_.status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(code)));
+  services_.status.showMode(static_cast<std::uint8_t>(code));
   return code;
 }
 
@@ -199,6 +209,8 @@ void CivLink::setMode(ModeCode code) {
   services_.routine([&] {
     std::array<std::uint8_t, 1> data{static_cast<std::uint8_t>(code)};
     sendFrame(0x06, data);
+    if (services_.status.statusCheckingDisabled)
+      services_.status.keepMode(static_cast<std::uint8_t>(code));
     if (!loading()) requestStatus();
   });
 }

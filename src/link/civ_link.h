@@ -46,6 +46,12 @@ class CivLink {
   // The controller port's receive event number: the setting to the nearest whole number.
   int controllerEventPort() const;
 
+  // Counts for a caller that wants to know how the radio took its frames, read before and after:
+  // the frequency and mode replies read whole, and the refusals (FA) among the bytes the reply
+  // handlers read. Counting costs no wait on the bus.
+  std::uint64_t repliesRead() const { return repliesRead_; }
+  std::uint64_t refusalsRead() const { return refusalsRead_; }
+
   // The receive handlers that requestStatus attaches.
   void frequencyReplyHandler();
   void modeReplyHandler();
@@ -55,11 +61,14 @@ class CivLink {
   // The reply after `header` in `block`, with what is still arriving of it read on into the block.
   ReplyScan readReply(std::string& block, std::string_view header, std::size_t length);
   bool loading() const;
+  void noteRefusals(std::string_view block);
   // A receive handler as the poll point runs it: one routine that returns to the point it
   // interrupted.
   void serveHandler(void (CivLink::*handler)());
 
   Services& services_;
+  std::uint64_t repliesRead_ = 0;
+  std::uint64_t refusalsRead_ = 0;
 };
 
 }  // namespace orvex

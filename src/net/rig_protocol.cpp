@@ -271,13 +271,14 @@ std::string rigReply(const RigRequest& request, const RigReading& reading, int e
     out += sep;
   }
   std::vector<std::pair<std::string_view, std::string>> values;
+  const RigSide& side = reading.side(request.target.value_or(reading.vfo));
   if (error == 0) {
     switch (request.action) {
-      case RigAction::GetFrequency: values = {{"Frequency", std::to_string(reading.hz)}}; break;
+      case RigAction::GetFrequency: values = {{"Frequency", std::to_string(side.hz)}}; break;
       case RigAction::GetMode:
-        if (reading.mode)
-          values = {{"Mode", std::string(rigModeName(*reading.mode))},
-                    {"Passband", std::to_string(rigPassband(*reading.mode))}};
+        if (side.mode)
+          values = {{"Mode", std::string(rigModeName(*side.mode))},
+                    {"Passband", std::to_string(rigPassband(*side.mode))}};
         else
           values = {{"Mode", "None"}, {"Passband", "0"}};
         break;

@@ -3,6 +3,7 @@
 // one line in, a request out (a pure parse), and the reply text for a request once it has been
 // answered. The server around it does the sockets and the radio.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,8 +18,12 @@ namespace rigerr {
 inline constexpr int Ok = 0;
 inline constexpr int InvalidArgument = 1;  // a malformed line or a value out of range
 inline constexpr int NotImplemented = 4;   // an unknown command
-inline constexpr int NotAvailable = 11;    // a feature this radio's link does not have
-inline constexpr int BusBusy = 14;         // the operator held the radio longer than a client waits
+inline constexpr int TimedOut =
+    5;  // the port is closed, in an error prompt, or the radio did not answer
+inline constexpr int Rejected = 9;       // the radio answered FA
+inline constexpr int NotAvailable = 11;  // a feature this radio's link does not have; also a side
+                                         // the radio has not reported since start
+inline constexpr int BusBusy = 14;       // the operator held the radio longer than a client waits
 }  // namespace rigerr
 
 // The longest command line a client may send, its line end not counted.
@@ -60,15 +65,24 @@ struct RigRequest {
   ModeCode mode = ModeCode::Usb;  // SetMode
   RigVfo vfo = RigVfo::A;         // SetVfo
   int channel = 0;                // SetMemory: 1 to 26
+  std::optional<RigVfo> target;   // the side a read or a set names; nothing: the current side
   bool changesRadio() const;      // a set that goes to the radio (not a no-op)
 };
 
-// What the reads answer, taken from the panel's record.
-struct RigReading {
-  std::uint32_t hz = 0;  // 0 when the radio has not reported
+// What the radio last reported for one side; reported=false until the first report since start.
+struct RigSide {
+  bool reported = false;
+  std::uint32_t hz = 0;
   std::optional<ModeCode> mode;
-  RigVfo vfo = RigVfo::A;
-  int memory = 0;  // 0: none selected
+};
+// What the reads answer: the program's record of the radio's reports, never the panel's texts.
+struct RigReading {
+  bool available = true;   // false while the port is closed or an error prompt is up: reads and
+                           // sets answer RPRT -5 at once
+  RigVfo vfo = RigVfo::A;  // the side the radio is on as far as the program knows
+  int memory = 0;          // the selected channel, 0 = none
+  std::array<RigSide, 3> sides;  // indexed by static_cast<int>(RigVfo): A, B, Memory
+  const RigSide& side(RigVfo v) const { return sides[static_cast<int>(v)]; }
 };
 
 // One line without its line end (a CR before it is allowed).

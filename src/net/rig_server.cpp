@@ -11,6 +11,18 @@ namespace orvex {
 namespace {
 const std::string kTooLong =
     "cut off: a line longer than " + std::to_string(kLongestRigLine) + " bytes";
+
+// A request answered from the radio's state or carried out on it: not a malformed line, nor one
+// the protocol answers by itself.
+bool touchesRadio(const RigRequest& request) {
+  switch (request.action) {
+    case RigAction::None:
+    case RigAction::Refused:
+    case RigAction::CheckVfo:
+    case RigAction::DumpState: return false;
+    default: return true;
+  }
+}
 }  // namespace
 
 RigServer::RigServer(PollPoint& pollPoint, std::unique_ptr<StreamListener> listener, RigRadio radio,
@@ -118,13 +130,20 @@ void RigServer::answerLines(Client& client) {
     }
     RigRequest request = parseRigCommand(line);
     if (request.action == RigAction::Quit) return drop(client, "closed");
+    RigReading reading = radio_.read();
+    // While the radio cannot be reached reads and sets are answered at once, with no wait for
+    // the main loop.
+    if (!reading.available && touchesRadio(request)) {
+      client.output += rigReply(request, reading, rigerr::TimedOut);
+      continue;
+    }
     if (request.changesRadio()) {
       client.waitingSet = std::move(request);
       client.setDeadline = now + limits_.setPatience;
       waiting_.push_back(&client);
       return;
     }
-    client.output += rigReply(request, radio_.read());
+    client.output += rigReply(request, reading);
   }
 }
 
@@ -167,21 +186,17 @@ void RigServer::finishSet(Client& client, int error) {
 }
 
 bool RigServer::carryOutPendingSets() {
-  bool ran = false;
-  // Only the sets waiting now: one a client sends meanwhile waits for the next pass.
-  for (std::size_t n = waiting_.size(); n > 0 && !waiting_.empty(); --n) {
-    Client* client = waiting_.front();
-    waiting_.pop_front();
-    const std::uint64_t id = client->id;
-    RigRequest request = *client->waitingSet;
-    int error = radio_.carryOut(request);
-    ran = true;
-    // The client may have gone (and been let go) while the radio was being set.
-    auto it = std::find_if(clients_.begin(), clients_.end(),
-                           [&](const std::unique_ptr<Client>& c) { return c->id == id; });
-    if (it != clients_.end() && (*it)->waitingSet) finishSet(**it, error);
-  }
-  return ran;
+  if (waiting_.empty()) return false;
+  Client* client = waiting_.front();
+  waiting_.pop_front();
+  const std::uint64_t id = client->id;
+  RigRequest request = *client->waitingSet;
+  int error = radio_.carryOut(request);
+  // The client may have gone (and been let go) while the radio was being set.
+  auto it = std::find_if(clients_.begin(), clients_.end(),
+                         [&](const std::unique_ptr<Client>& c) { return c->id == id; });
+  if (it != clients_.end() && (*it)->waitingSet) finishSet(**it, error);
+  return true;
 }
 
 double RigServer::Patience::nextDeadline() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The station's other programs share the radio through this server: Hamlib's rigctld protocol on
 // a listening socket, served at the poll point with no thread. Reads are answered at once from
-// the panel's record; sets wait for the main loop, which carries them out between the operator's
-// commands, and are refused as busy when that takes longer than a client waits. Clients that
+// the record of the radio's reports; sets wait for the main loop, which carries them out between
+// the operator's commands, and are refused as busy when that takes longer than a client waits.
+// While the radio cannot be reached both are answered at once with the time-out code. Clients that
 // send too much, too fast, or stop reading their replies are cut off.
 
 #include <cstdint>
@@ -22,7 +23,7 @@ namespace orvex {
 // What the server needs of the program.
 struct RigRadio {
   std::function<RigReading()> read;
-  // Carry out a set; 0 when done, else a positive error code.
+  // Carry out a set; 0 when the radio took it, else a positive error code (rigerr).
   std::function<int(const RigRequest&)> carryOut;
 };
 
@@ -45,7 +46,8 @@ class RigServer {
   RigServer(const RigServer&) = delete;
   RigServer& operator=(const RigServer&) = delete;
 
-  // For the main loop: carry out the sets that wait, in the order they came; true when one ran.
+  // For the main loop, after its key poll: carry out the oldest set that waits; true when one
+  // ran. One a pass, so a key typed meanwhile is served before the next set.
   bool carryOutPendingSets();
   bool setsWaiting() const { return !waiting_.empty(); }
 

@@ -8,7 +8,13 @@
 namespace orvex {
 namespace {
 
-const RigReading kReading{14074055, ModeCode::Usb, RigVfo::B, 12};
+const RigReading kReading = [] {
+  RigReading r;
+  r.vfo = RigVfo::B;
+  r.memory = 12;
+  r.sides[static_cast<int>(RigVfo::B)] = {true, 14074055, ModeCode::Usb};
+  return r;
+}();
 
 std::string answer(std::string_view line, int error = 0) {
   return rigReply(parseRigCommand(line), kReading, error);
