@@ -6,26 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "panel/panel_fixture.h"
-#include "platform/virtual/memory_network.h"
+#include "net/shared_fixture.h"
 
 namespace orvex::testing {
 namespace {
-
-struct Shared : Panel {
-  Shared() : net(s.clock) { s.program.listen(net.listen("127.0.0.1", 4532)); }
-
-  // A client connected at `at` that sends `lines` then; what it was answered once all is quiet.
-  std::string ask(const std::string& lines, double at) {
-    MemoryClient c = net.connect(at);
-    c.send(lines, at);
-    s.run();
-    return c.take();
-  }
-  RigServer& server() { return *s.program.server(); }
-
-  MemoryNetwork net;
-};
 
 struct SharedRadio : ::testing::Test, Shared {};
 
