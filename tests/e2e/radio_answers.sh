@@ -100,7 +100,7 @@ tmx send-keys -t polled Enter
 check_ended nonzero "$dir"
 
 # A locked dial: the radio's refusal reaches the client.
-begin locked --locked --no-echo
+begin locked --locked
 got=$(rig F 7020000 2>&1)
 grep -q "Command rejected by the rig" <<<"$got$(cat "$work/rigctl.err")" ||
   fail "F to a locked radio: '$got' $(cat "$work/rigctl.err")"

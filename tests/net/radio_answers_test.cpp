@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shared_radio.h"
 #include "net/shared_fixture.h"
 
 namespace orvex::testing {
@@ -89,21 +90,31 @@ TEST_F(RadioAnswers, ATransceiveFrameKeepsItsExactHertz) {
 
 TEST_F(RadioAnswers, ASideIsReadFromItsOwnReports) {
   radio.model.vfo(radio::Vfo::B) = {3573000, 0, 1};
-  press("VB");
-  EXPECT_EQ(ask("v\nf\nm\n", start + 1), "VFOB\n3573000\nLSB\n2400\n");
   press("VA");
   EXPECT_EQ(ask("v\nf\n", start + 1), "VFOA\n14250500\n");
+  press("VB");
+  EXPECT_EQ(ask("v\nf\nm\n", start + 1), "VFOB\n3573000\nLSB\n2400\n");
   // I copies the channel to the VFO: the radio works on the VFO it was last on.
   press("S3\r");
   EXPECT_EQ(ask("v\n", start + 1), "MEM\n");
   press("I");
-  EXPECT_EQ(ask("v\n", start + 1), "VFOA\n");
+  EXPECT_EQ(ask("v\n", start + 1), "VFOB\n");
+}
+
+TEST_F(RadioAnswers, ASetNamingASideTheRadioIsNotOnIsNotCarriedOut) {
+  RigRequest request = parseRigCommand("F 7020000");
+  request.target = RigVfo::B;
+  EXPECT_EQ(carryOutRigSet(s.program.services, s.program.civ, request), rigerr::NotAvailable);
+  EXPECT_TRUE(frames().empty()) << describe(frames());
+  request.target = RigVfo::A;
+  EXPECT_EQ(carryOutRigSet(s.program.services, s.program.civ, request), rigerr::Ok);
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, 7020000u);
 }
 
 TEST_F(RadioAnswers, ARefusedSetIsAnsweredAsRejected) {
-  // A link that does not echo the program's frames (the radio's own USB port, the simulator's
-  // pseudo-terminal): on an echoing bus the refusal meets the program's read frame that follows
-  // the set at once, and is spoilt.
+  // A link that does not echo the program's frames (the radio's own USB port): on this echoing
+  // line the refusal and the echo of the read frame that follows the set at once share their
+  // times, and come interleaved as after a collision.
   s.com1().setEcho(false);
   radio.model.options().locked = true;
   for (const char* line : {"F 7020000\n", "M CW 0\n"})
