@@ -34,6 +34,13 @@ demo: build
 bench: build
 	bash bench/bench.sh $(BUILD)
 
+# Long runs (an hour each by default, SOAK_SECONDS to change): the radio shared with eight network
+# clients while an operator works the panel, then the directory scan.
+.PHONY: soak
+soak: build
+	bash bench/shared_soak.sh $(BUILD) .
+	bash bench/soak.sh $(BUILD) .
+
 # The Debian package orvex_VERSION_ARCH.deb, from a build that installs in /usr (the programs
 # compiled as the tested build compiles them, stripped by the packaging).
 PKG_BUILD ?= build-package
