@@ -6,7 +6,7 @@ one of them also setting now and then, each reply checked for its shape.
   WSJT-X (2)   v s f m t            every 0.5 s
   fldigi (2)   f m                  every 0.25 s
   CQRLOG (2)   +f +m +v             every 0.5 s
-  Log4OM (1)   \\get_vfo_info        every 2 s
+  Log4OM (1)   +\\get_vfo_info VFOA  every 2 s
   a logger (1) f m every 1 s, and after QUIET seconds a set every 20 s (F or M, in turn)
 
 Prints one line a client (its name, replies, sets and their answers) and a line for each fault:
@@ -42,7 +42,7 @@ SHAPES = {
     "+v": ("extended", lambda l: l[0] == "get_vfo:" and l[1].split(": ")[-1] in VFOS
            and l[-1] == "RPRT 0"),
     # Every line labelled, the frequency among them, ending in RPRT 0.
-    "\\get_vfo_info": ("extended", lambda l: l[0].startswith("get_vfo_info:")
+    "+\\get_vfo_info VFOA": ("extended", lambda l: l[0].startswith("get_vfo_info:")
                        and any(x.startswith("Freq: ") for x in l) and l[-1] == "RPRT 0"),
 }
 
@@ -98,7 +98,7 @@ def main():
     profiles = [("wsjtx-1", ["v", "s", "f", "m", "t"], 0.5), ("wsjtx-2", ["v", "s", "f", "m", "t"], 0.5),
                 ("fldigi-1", ["f", "m"], 0.25), ("fldigi-2", ["f", "m"], 0.25),
                 ("cqrlog-1", ["+f", "+m", "+v"], 0.5), ("cqrlog-2", ["+f", "+m", "+v"], 0.5),
-                ("log4om", ["\\get_vfo_info"], 2.0)]
+                ("log4om", ["+\\get_vfo_info VFOA"], 2.0)]
     clients = [Client(n, port, c, e) for n, c, e in profiles]
     logger = Client("logger", port, ["f", "m"], 1.0, setter=True)
     clients.append(logger)
