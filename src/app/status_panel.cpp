@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -16,13 +17,12 @@ namespace {
 void printItem(Console& console, int column, int lastColumn, std::string text) {
   const std::size_t width = static_cast<std::size_t>(lastColumn - column + 1);
   text.resize(std::min(text.size(), width));
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  const std::size_t shown = text.size();
   console.locate(25, column);
   console.setColors(0, 7);
-  console.print(text);
+  console.print(blankedControls(std::move(text)));
   console.setColors(7, 0);
-  console.print(std::string(width - text.size(), ' '));
+  console.print(std::string(width - shown, ' '));
 }
 
 std::string shownIf(bool shown, std::string text) { return shown ? text : std::string(); }

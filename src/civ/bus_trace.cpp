@@ -7,7 +7,7 @@ namespace orvex {
 void RequestPairing::giveUpOld(double time, std::vector<Unanswered>& given) {
   std::vector<Waiting> kept;
   for (Waiting& w : waiting_) {
-    if (time - w.time >= window) {
+    if (time - w.time > window) {
       given.push_back({std::move(w.request), time - w.time});
     } else {
       kept.push_back(std::move(w));

@@ -13,7 +13,8 @@
 namespace orvex {
 
 // Requests waiting for their answer, in the order they went out. A radio answers within a
-// fraction of a second: a request waiting longer than `window` is given up.
+// fraction of a second: an answer `window` after its request still pairs with it; a request
+// waiting longer is given up.
 class RequestPairing {
  public:
   static constexpr double window = 1.0;

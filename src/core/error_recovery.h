@@ -3,6 +3,7 @@
 // through attempt(): a numbered failure prompts the operator in the current window and the same
 // step runs again; a device I/O error (57) abandons the routine for a fresh status request instead.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -10,25 +11,20 @@
 #include "core/exits.h"
 #include "platform/console.h"
 #include "platform/error.h"
+#include "platform/scope_guard.h"
 
 namespace orvex {
-
-// Raises a nesting count for a scope and lowers it however the scope is left.
-class DepthRaised {
- public:
-  explicit DepthRaised(int& depth) : depth_(depth) { ++depth_; }
-  ~DepthRaised() { --depth_; }
-  DepthRaised(const DepthRaised&) = delete;
-  DepthRaised& operator=(const DepthRaised&) = delete;
-
- private:
-  int& depth_;
-};
 
 class ErrorRecovery {
  public:
   ErrorRecovery(Console& console, std::function<void()> errorTone)
       : console_(console), errorTone_(std::move(errorTone)) {}
+
+  // What the cause line adds after the cause of `error` (where to get a missing file, ...), in
+  // at most `room` characters, the room the file or port named and the way out leave; "" for
+  // nothing.
+  using CauseNote = std::function<std::string(const PlatformError& error, std::size_t room)>;
+  void setCauseNote(CauseNote note) { causeNote_ = std::move(note); }
 
   // From start-up step 9 on; before that a failure ends the program.
   void install() { installed_ = true; }
@@ -79,9 +75,11 @@ class ErrorRecovery {
  private:
   enum class Tone { Sound, AlreadySounded };
   void prompt(const PlatformError& error, int failures, Tone tone);
+  void showCause(const PlatformError& error, bool wayOut);
 
   Console& console_;
   std::function<void()> errorTone_;
+  CauseNote causeNote_;
   bool installed_ = false;
   bool active_ = false;
   int escapeLeaves_ = 0;

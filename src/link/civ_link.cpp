@@ -4,7 +4,7 @@
 #include <array>
 
 #include "civ/frame_reading.h"
-#include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -21,13 +21,12 @@ CivLink::CivLink(Services& services) : services_(services) {
 }
 
 void CivLink::sendFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
-  std::string frame = civFrame(command, data);
+  std::string frame =
+      commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()});
   services_.routine([&] { services_.devices.write(frame); });
 }
 
-int CivLink::controllerEventPort() const {
-  return static_cast<int>(roundHalfEven(services_.settings.controllerPort));
-}
+int CivLink::controllerEventPort() const { return nearestWhole(services_.settings.controllerPort); }
 
 void CivLink::openControllerPort() {
   services_.devices.openPort(portDeviceText(services_.settings.controllerPort), 11);
@@ -75,12 +74,12 @@ void CivLink::requestStatusOnce() {
   int port = controllerEventPort();
   devices.setReceiveHandler(port, [this] { serveHandler(&CivLink::frequencyReplyHandler); });
   devices.receiveOn(port);
-  sendFrame(0x03);
+  sendFrame(civ::ReadFrequency);
   waitSeconds(0.1);
 
   devices.setReceiveHandler(port, [this] { serveHandler(&CivLink::modeReplyHandler); });
   devices.receiveOn(port);
-  sendFrame(0x04);
+  sendFrame(civ::ReadMode);
   waitSeconds(0.1);
 }
 
@@ -128,7 +127,7 @@ void CivLink::frequencyReplyHandler() {
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, frequencyReplyHeader, 4);
+  ReplyScan reply = readReply(block, frequencyReplyHeader(), 4);
   switch (reply.state) {
     case ReplyScan::State::Complete:
       status.frequencyReported(frequencyHzOf(bytesOf(reply.data)));
@@ -149,7 +148,7 @@ void CivLink::modeReplyHandler() {
   if (devices.bytesWaiting() == 0) return;
   waitSeconds(0.2);
   std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, modeReplyHeader, 1);
+  ReplyScan reply = readReply(block, modeReplyHeader(), 1);
   switch (reply.state) {
     case ReplyScan::State::Complete:
       status.modeReported(static_cast<std::uint8_t>(reply.data[0]));
@@ -174,7 +173,7 @@ void CivLink::setFrequency(std::string_view kHzText) {
       services_.errorTone();
       return;
     }
-    sendFrame(0x05, *data);
+    sendFrame(civ::SetFrequency, *data);
     // Nothing will be read back: the record keeps what the frame carried.
     if (services_.status.statusCheckingDisabled)
       services_.status.keepFrequency(frequencyHzOf(*data));
@@ -188,10 +187,10 @@ void CivLink::selectMemory(int n) {
     const LoadingFlags& flags = services_.flags;
     status.selectedMemory = static_cast<float>(n);
     std::array<std::uint8_t, 1> channel{bcdByte(n)};
-    sendFrame(0x08, channel);
+    sendFrame(civ::SelectMemory, channel);
     if (flags.manualLoadActive || flags.memoryStepActive || flags.directoryOpen) return;
     waitSeconds(0.2);
-    sendFrame(0x08);
+    sendFrame(civ::SelectMemory);
     status.radioOn(RadioSide::Memory);
     requestStatus();
     // No status was read: the panel hides both items rather than show the old channel's.
@@ -208,7 +207,7 @@ ModeCode CivLink::modeFromLetter(char letter) {
 void CivLink::setMode(ModeCode code) {
   services_.routine([&] {
     std::array<std::uint8_t, 1> data{static_cast<std::uint8_t>(code)};
-    sendFrame(0x06, data);
+    sendFrame(civ::SetMode, data);
     if (services_.status.statusCheckingDisabled)
       services_.status.keepMode(static_cast<std::uint8_t>(code));
     if (!loading()) requestStatus();

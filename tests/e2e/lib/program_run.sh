@@ -24,6 +24,12 @@ ticks_per_second=$(getconf CLK_TCK)
 
 sim_pids=()
 program_pids=()
+# Every process a script starts beside the program (simulated radios, lock holders): kept in the
+# shell and in a file, so one started in a subshell is known at the end too.
+record_pid() {
+  sim_pids+=("$1")
+  echo "$1" >>"$work/started.pids"
+}
 . "$(dirname "${BASH_SOURCE[0]}")/tmux.sh"
 cleanup() {
   local pid
@@ -62,7 +68,7 @@ start_sim() { # LINK [options...]: the simulated radio, its port linked at LINK
   shift
   "$sim" --link "$link" "$@" </dev/null >>"$work/sim.out" 2>&1 &
   sim_pid=$!
-  sim_pids+=("$sim_pid")
+  record_pid "$sim_pid"
   local i
   for ((i = 0; i < 50; i++)); do
     [ -L "$link" ] && return 0

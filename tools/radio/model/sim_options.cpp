@@ -138,7 +138,7 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       if (i + 1 < args.size() && args[i + 1].rfind('-', 0) != 0)
         c.radio.splitGap = toSeconds(value(), arg);
     } else if (arg == "--garbage") {
-      c.radio.garbage = {0x00, 0x55, kJammer, 0x13};
+      c.radio.garbage = {0x00, 0x55, orvex::busJammer, 0x13};
     } else if (arg == "--unsolicited") {
       const std::string& text = value();
       c.unsolicited = toSeconds(text, arg);
