@@ -161,6 +161,20 @@ TEST_F(RadioAnswers, AnUnpluggedPortIsAnsweredAtOnceAndLeavesTheOperatorsScreenA
   EXPECT_EQ(got[2], "1") << "the protocol's own answers still come";
 }
 
+TEST_F(RadioAnswers, InTerminalModeTheRadiosPortIsClosedAndClientsAreAnsweredAtOnce) {
+  s.com2().setEcho(false);
+  press("B");
+  ASSERT_EQ(s.serial.port(), 2) << "in terminal mode";
+  MemoryClient c = net.connect(start + 0.5);
+  c.send("f\nF 7020000\n", start + 0.5);
+  pressLater("\x1b", 1.0);
+  EXPECT_EQ(c.take(), "RPRT -5\nRPRT -5\n");
+  EXPECT_LT(c.stream().lastAnswerAt, start + 1.0) << "answered before the mode ended";
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, 14250500u);
+  // Back on the radio's port, the reads are answered again.
+  EXPECT_EQ(ask("f\n", start + 3), "14250500\n");
+}
+
 TEST_F(RadioAnswers, AKeyTypedWhileClientsSetBackToBackIsServedWhenTheSetEnds) {
   // Eight clients, each with a set always waiting.
   std::vector<MemoryClient> clients;
