@@ -161,6 +161,23 @@ TEST_F(RadioAnswers, AnUnpluggedPortIsAnsweredAtOnceAndLeavesTheOperatorsScreenA
   EXPECT_EQ(got[2], "1") << "the protocol's own answers still come";
 }
 
+TEST_F(RadioAnswers, WhileAFilesErrorPromptWaitsClientsAreAnsweredAtOnce) {
+  // The directory's save meets a write-protected disk; the radio's port stays open meanwhile.
+  s.program.directory.changed = true;
+  s.files.inject("ORVEX.DIR", MemoryFiles::Op::Write, errnum::PermissionDenied, 1);
+  press("TQ\r");
+  bool prompted = false;
+  for (int r = 1; r <= 25; ++r)
+    prompted = prompted || s.row(r).find("Disk write protected") != std::string::npos;
+  ASSERT_TRUE(prompted);
+  MemoryClient c = net.connect(start + 0.5);
+  c.send("f\nF 7020000\n", start + 0.5);
+  pressLater("\r", 2.0);
+  EXPECT_EQ(c.take(), "RPRT -5\nRPRT -5\n");
+  EXPECT_LT(c.stream().lastAnswerAt, start + 1.0);
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, 14250500u);
+}
+
 TEST_F(RadioAnswers, InTerminalModeTheRadiosPortIsClosedAndClientsAreAnsweredAtOnce) {
   s.com2().setEcho(false);
   press("B");
