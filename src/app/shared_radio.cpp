@@ -1,5 +1,7 @@
 #include "app/shared_radio.h"
 
+#include <optional>
+
 #include "panel/front_panel.h"
 #include "platform/number_form.h"
 
@@ -48,6 +50,32 @@ void sendSet(Services& services, CivLink& civ, const RigRequest& request) {
   }
 }
 
+// The side a frequency or mode set names when it is not the one the radio is on.
+std::optional<RigVfo> otherSide(const RadioStatus& status, const RigRequest& request) {
+  bool bySide = request.action == RigAction::SetFrequency || request.action == RigAction::SetMode;
+  if (!bySide || !request.target || *request.target == rigVfoOf(status.side)) return std::nullopt;
+  return request.target;
+}
+
+// Puts the radio on a side as V does.
+int selectSide(Services& services, CivLink& civ, RigVfo side) {
+  RigRequest select;
+  select.action = RigAction::SetVfo;
+  select.vfo = side;
+  return carryOutRigSet(services, civ, select);
+}
+
+// The radio sets only the side it is on: switch to the other, set it, switch back, as Hamlib
+// does for a radio whose VFOs are not targetable. A switch that failed sets nothing.
+int setOnOtherSide(Services& services, CivLink& civ, RigRequest request, RigVfo side) {
+  const RigVfo back = rigVfoOf(services.status.side);
+  if (int error = selectSide(services, civ, side)) return error;
+  request.target.reset();
+  int error = carryOutRigSet(services, civ, request);
+  int backError = selectSide(services, civ, back);
+  return error ? error : backError;
+}
+
 }  // namespace
 
 RigReading readingOf(const RadioStatus& status) {
@@ -69,9 +97,8 @@ RigReading readingOf(const Services& services, const CivLink& civ) {
 
 int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) {
   if (!reachable(services, civ)) return rigerr::TimedOut;
-  // This radio's link sets only the side it is on.
-  if (request.target && *request.target != rigVfoOf(services.status.side))
-    return rigerr::NotAvailable;
+  if (std::optional<RigVfo> side = otherSide(services.status, request))
+    return setOnOtherSide(services, civ, request, *side);
   const std::uint64_t replies = civ.repliesRead();
   const std::uint64_t refusals = civ.refusalsRead();
   try {

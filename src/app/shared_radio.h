@@ -18,7 +18,8 @@ RigReading readingOf(const Services& services, const CivLink& civ);
 // A set from a client, carried out like the operator's F, M, V and S. Answered with what the
 // radio did: 0; rigerr::TimedOut when the radio cannot be reached, a failure ended the set (no
 // prompt is shown for it) or its status request got no reply; rigerr::Rejected when the radio
-// refused a frame among the bytes that request read.
+// refused a frame among the bytes that request read. A frequency or mode set that names the side
+// the radio is not on switches to it, sets it and switches back.
 int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request);
 
 }  // namespace orvex

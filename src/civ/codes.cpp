@@ -8,9 +8,6 @@ namespace orvex {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> modePanelTexts{"LSB ", "USB ", "AM  ",
-                                                         "CW  ", "RTTY", "FM  "};
-
 // Eight decimal digits of hertz.
 constexpr long hertzLimit = 100'000'000;
 
@@ -115,7 +112,7 @@ std::string exactKHzText(std::uint64_t hz) {
 }
 
 std::string_view modeTextOf(std::uint8_t code) {
-  return code < modePanelTexts.size() ? modePanelTexts[code] : noneText;
+  return code < kModes.size() ? kModes[code].panelText : noneText;
 }
 
 std::optional<ModeCode> modeCodeOfLetter(char letter) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "civ/commands.h"
+#include "civ/modes.h"
 
 namespace orvex {
 
@@ -91,8 +92,6 @@ bool frequencyInRange(Real kHz) {
 // treated as one without a frequency: nothing of it is sent.
 bool frequencyTextInRange(std::string_view kHzText);
 
-enum class ModeCode : std::uint8_t { Lsb = 0, Usb = 1, Am = 2, Cw = 3, Rtty = 4, Fm = 5 };
-
 // The mode menus' key letters, in code order.
 inline constexpr std::string_view modeLetters = "LUACRF";
 // The panel text of a reply that names no frequency or no known mode.
@@ -102,8 +101,6 @@ inline constexpr std::string_view noneText = " NONE";
 std::string_view modeTextOf(std::uint8_t code);
 // The code of one of the key letters (upper case only); nullopt for any other character.
 std::optional<ModeCode> modeCodeOfLetter(char letter);
-// The names the directory file stores, in code order.
-inline constexpr std::array<std::string_view, 6> modeNames{"LSB", "USB", "AM", "CW", "RTTY", "FM"};
 std::string_view modeNameOf(ModeCode code);
 // The code of a stored name, matched exactly (no trimming, no case folding).
 std::optional<ModeCode> modeCodeOfName(std::string_view name);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shared_radio.h"
 #include "net/shared_fixture.h"
 
 namespace orvex::testing {
@@ -99,16 +98,6 @@ TEST_F(RadioAnswers, ASideIsReadFromItsOwnReports) {
   EXPECT_EQ(ask("v\n", start + 1), "MEM\n");
   press("I");
   EXPECT_EQ(ask("v\n", start + 1), "VFOB\n");
-}
-
-TEST_F(RadioAnswers, ASetNamingASideTheRadioIsNotOnIsNotCarriedOut) {
-  RigRequest request = parseRigCommand("F 7020000");
-  request.target = RigVfo::B;
-  EXPECT_EQ(carryOutRigSet(s.program.services, s.program.civ, request), rigerr::NotAvailable);
-  EXPECT_TRUE(frames().empty()) << describe(frames());
-  request.target = RigVfo::A;
-  EXPECT_EQ(carryOutRigSet(s.program.services, s.program.civ, request), rigerr::Ok);
-  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, 7020000u);
 }
 
 TEST_F(RadioAnswers, ARefusedSetIsAnsweredAsRejected) {

@@ -1,6 +1,8 @@
 #pragma once
-// The program past its title screen, a radio on the line and the network server listening, for
-// scenarios of clients that share the radio with the operator.
+// The program on the simulated radio with its network server listening, for the tests of the
+// shared radio and of the replayed clients.
+
+#include <string>
 
 #include "panel/panel_fixture.h"
 #include "platform/virtual/memory_network.h"

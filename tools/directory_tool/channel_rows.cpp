@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <map>
 
 #include "civ/codes.h"
+#include "civ/modes.h"
 #include "platform/linux/cp437.h"
 #include "platform/text_helpers.h"
 #include "platform/utf8.h"
@@ -245,28 +245,10 @@ std::string megahertzText(long long hertz) {
 bool hertzInRange(long long hertz) { return hertz >= kLowestHz && hertz <= kHighestHz; }
 
 std::optional<ModeMatch> directoryMode(std::string_view listMode) {
-  static const std::map<std::string, std::string_view, std::less<>> nearModes{
-      // CHIRP's names
-      {"NFM", "FM"},
-      {"WFM", "FM"},
-      {"NAM", "AM"},
-      {"CWR", "CW"},
-      {"RTTYR", "RTTY"},
-      {"DIG", "USB"},
-      {"PKT", "USB"},
-      // Hamlib's names
-      {"FMN", "FM"},
-      {"AMN", "AM"},
-      {"PKTUSB", "USB"},
-      {"PKTLSB", "LSB"},
-      {"PKTFM", "FM"},
-  };
-  std::string mode = upperCased(trimmed(listMode));
-  for (std::string_view name : modeNames)
-    if (mode == name) return ModeMatch{name, false};
-  if (auto near = nearModes.find(mode); near != nearModes.end())
-    return ModeMatch{near->second, true};
-  return std::nullopt;
+  // The program's mode table holds CHIRP's and Hamlib's names for the radio's six modes.
+  std::optional<ModeByName> found = modeOfDirectoryName(upperCased(trimmed(listMode)));
+  if (!found) return std::nullopt;
+  return ModeMatch{modeRow(found->code).name, found->near};
 }
 
 MendedName mendName(std::string_view utf8Name) {

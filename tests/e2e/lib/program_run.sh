@@ -141,6 +141,15 @@ check_ended() {
   [ "$(tmx display -p -t "$case_name" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
 
+# End the program from its main screen in tmux session $1 (E, then Y) and check it ended cleanly
+# in folder $2.
+leave_program() {
+  tmx send-keys -t "$1" E
+  wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "no exit question"
+  tmx send-keys -t "$1" Y
+  check_ended 0 "$2"
+}
+
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 
 # check_idle PID SECONDS WHAT: over SECONDS of no input the process uses under 5% of one CPU.
