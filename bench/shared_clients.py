@@ -11,7 +11,8 @@ one of them also setting now and then, each reply checked for its shape.
 
 Prints one line a client (its name, replies, sets and their answers) and a line for each fault:
 a connection the program closed, a reply of the wrong shape, a set answered other than RPRT 0
-or the busy code. Exits 1 when there was a fault.
+or the busy code. A read of a side the radio has not reported yet (RPRT -11, just after the
+operator's V) is counted apart. Exits 1 when there was a fault.
 """
 import re
 import socket
@@ -53,6 +54,7 @@ class Client:
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
         self.buf = b""
         self.replies = 0
+        self.unreported = 0
         self.sets = {}
         self.next_at = time.time()
         self.next_set = None
@@ -79,6 +81,11 @@ class Client:
             while not lines[-1].startswith("RPRT"):
                 lines.append(self.line())
             ok = len(lines) >= 2 and shape[1](lines)
+        # Just after the operator's V the radio is on a side it has not reported yet: rigctld's
+        # "not available", in the reply's own place.
+        if not ok and lines[-1] == "RPRT -11" and len(lines) == (1 if shape[0] == "plain" else 2):
+            self.unreported += 1
+            ok = True
         self.replies += 1
         return None if ok else "%s: %s gave %r" % (self.name, command, lines)
 
@@ -128,7 +135,8 @@ def main():
         time.sleep(max(0.0, min(0.05, soonest - time.time())))
     for c in clients:
         sets = " ".join("%s x%d" % (a, n) for a, n in sorted(c.sets.items()))
-        print("%s replies %d%s" % (c.name, c.replies, ", sets: " + sets if c.sets else ""))
+        print("%s replies %d (side not reported yet: %d)%s" %
+              (c.name, c.replies, c.unreported, ", sets: " + sets if c.sets else ""))
     for fault in faults[:50]:
         print("FAULT " + fault)
     if len(faults) > 50:

@@ -45,8 +45,8 @@ begin polled
   done
 ) | rig - >"$work/polled.txt" &
 poller=$!
-# rigctl's opening switches to VFO B and back; after it, the same on a bare connection, with no
-# client library in between.
+# Once rigctl has opened (an opening that switches VFOs would show the other side meanwhile), the
+# same on a bare connection, with no client library in between.
 sleep 1.5
 python3 - "$port" >"$work/raw.txt" <<'POLL' &
 import socket, sys, time
