@@ -31,7 +31,7 @@ void sendSet(Services& services, CivLink& civ, const RigRequest& request) {
     case RigAction::SetFrequency:
       // As F does while nothing is read back: the panel shows what was set.
       if (status.statusCheckingDisabled) status.showFrequency(request.hz);
-      civ.setFrequency(exactKHzText(request.hz));
+      civ.setFrequencyHz(request.hz);
       break;
     case RigAction::SetMode:
       civ.setMode(civ.modeFromLetter(modeLetters[static_cast<std::size_t>(request.mode)]));

@@ -173,12 +173,19 @@ void CivLink::setFrequency(std::string_view kHzText) {
       services_.errorTone();
       return;
     }
-    sendFrame(civ::SetFrequency, *data);
-    // Nothing will be read back: the record keeps what the frame carried.
-    if (services_.status.statusCheckingDisabled)
-      services_.status.keepFrequency(frequencyHzOf(*data));
-    if (!loading()) requestStatus();
+    sendFrequency(*data);
   });
+}
+
+void CivLink::setFrequencyHz(std::uint32_t hz) {
+  services_.routine([&] { sendFrequency(frequencyDataOf(hz)); });
+}
+
+void CivLink::sendFrequency(const std::array<std::uint8_t, 4>& data) {
+  sendFrame(civ::SetFrequency, data);
+  // Nothing will be read back: the record keeps what the frame carried.
+  if (services_.status.statusCheckingDisabled) services_.status.keepFrequency(frequencyHzOf(data));
+  if (!loading()) requestStatus();
 }
 
 void CivLink::selectMemory(int n) {
