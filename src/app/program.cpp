@@ -53,7 +53,7 @@ void Program::setShippedFolder(std::string folder) {
 void Program::listen(std::unique_ptr<StreamListener> listener) {
   RigRadio radio{
       [this] {
-        RigReading reading = readingOf(services.status);
+        RigReading reading = readingOf(services, civ);
         reading.radio = rigFactsOf(services.profile);
         return reading;
       },

@@ -55,6 +55,7 @@ void ErrorRecovery::handle(const PlatformError& error, int failures) {
   std::string traced = std::to_string(error.number()) + " " + std::string(error.text());
   if (!error.subject().empty()) traced += " (" + error.subject() + ")";
   console_.pollPoint().trace().note("error", traced);
+  if (unattended_ > 0) throw UnattendedFailure{error.number()};
   if (error.number() == errnum::DeviceIoError) {
     // The window is cleared and the tone sounds as for every error; then the status request.
     console_.clearWindow();

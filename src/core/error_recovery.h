@@ -51,6 +51,17 @@ class ErrorRecovery {
     explicit EscapeLeaves(ErrorRecovery& recovery) : DepthRaised(recovery.escapeLeaves_) {}
   };
 
+  // While one of these is alive a failure is not the operator's: no prompt, no tone, no cleared
+  // window and no status request in place of the step; UnattendedFailure ends the work instead,
+  // and the operator's next command meets the fault if it lasts.
+  class Unattended : DepthRaised {
+   public:
+    explicit Unattended(ErrorRecovery& recovery) : DepthRaised(recovery.unattended_) {}
+  };
+
+  // An error prompt is up, waiting for the operator.
+  bool prompting() const { return active_; }
+
   // Talk to the operator about `error`, the `failures`-th time in a row it came back (0 the first
   // time). Returns when the step should be tried again; throws StatusRequestInstead for 57, and
   // ProgramExit when the operator leaves the program from a prompt that keeps coming back.
@@ -78,6 +89,7 @@ class ErrorRecovery {
   bool installed_ = false;
   bool active_ = false;
   int escapeLeaves_ = 0;
+  int unattended_ = 0;
 };
 
 }  // namespace orvex

@@ -178,10 +178,10 @@ void DirectoryScreen::tuneToEntry(double v, bool fromPrompt) {
     if (!radioHas(entry.frequency)) return;
     RadioStatus& status = services_.status;
     civ_.setFrequency(entry.frequency);
-    if (status.statusCheckingDisabled) status.frequencyText = entry.frequency + " KHz";
+    if (status.statusCheckingDisabled) status.showTypedFrequency(entry.frequency);
     civ_.waitSeconds(kFrameGap);
     std::optional<ModeCode> code = modeToSend(entry.mode);
-    if (status.statusCheckingDisabled) status.modeText = entry.mode;
+    if (status.statusCheckingDisabled) status.showModeName(entry.mode);
     // A mode that is none of the six names has no code: no frame rather than a guessed one.
     if (code) civ_.setMode(*code);
   });

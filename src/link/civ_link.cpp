@@ -112,7 +112,15 @@ ReplyScan CivLink::readReply(std::string& block, std::string_view header, std::s
     block += more;
     scan = scanReply(block, header, length);
   }
+  noteRefusals(block);
   return scan;
+}
+
+void CivLink::noteRefusals(std::string_view block) {
+  for (const BusPiece& piece : splitBus(block))
+    if (piece.kind == PieceKind::Frame && piece.frame.from == radioAddress &&
+        piece.frame.to == controllerAddress && piece.frame.command() == busRefused)
+      ++refusalsRead_;
 }
 
 void CivLink::frequencyReplyHandler() {
@@ -127,12 +135,12 @@ void CivLink::frequencyReplyHandler() {
                               static_cast<std::size_t>(services_.profile.frequencyBytes));
   switch (reply.state) {
     case ReplyScan::State::Complete:
-      status.frequencyText = decodeFrequency(bytesOf(reply.data));
-      status.reportedHz = frequencyHzOf(bytesOf(reply.data));
+      status.frequencyReported(frequencyHzOf(bytesOf(reply.data)));
+      ++repliesRead_;
       break;
     // A reply cut short is no reply: the panel keeps what it showed.
     case ReplyScan::State::Incomplete: status.frequencyText = previous; break;
-    case ReplyScan::State::Absent: status.frequencyText = std::string(noneText); break;
+    case ReplyScan::State::Absent: status.showNoFrequency(); break;
   }
   devices.receiveOff(controllerEventPort());
 }
@@ -148,10 +156,11 @@ void CivLink::modeReplyHandler() {
   ReplyScan reply = readReply(block, modeReplyHeader(services_.profile.address), 1);
   switch (reply.state) {
     case ReplyScan::State::Complete:
-      status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
+      status.modeReported(static_cast<std::uint8_t>(reply.data[0]));
+      ++repliesRead_;
       break;
     case ReplyScan::State::Incomplete: status.modeText = previous; break;
-    case ReplyScan::State::Absent: status.modeText = std::string(noneText); break;
+    case ReplyScan::State::Absent: status.showNoMode(); break;
   }
   devices.receiveOff(controllerEventPort());
   services_.console.clearWindow();
@@ -169,13 +178,23 @@ void CivLink::setFrequency(std::string_view kHzText) {
       services_.errorTone();
       return;
     }
-    // A radio of five frequency bytes gets the hundreds of megahertz too: 00 below 100 MHz,
-    // which is all that eight digits can carry.
-    std::vector<std::uint8_t> bytes(data->begin(), data->end());
-    if (services_.profile.frequencyBytes == 5) bytes.push_back(0x00);
-    sendFrame(civ::SetFrequency, bytes);
-    if (!loading()) requestStatus();
+    sendFrequency(*data);
   });
+}
+
+void CivLink::setFrequencyHz(std::uint32_t hz) {
+  services_.routine([&] { sendFrequency(frequencyDataOf(hz)); });
+}
+
+void CivLink::sendFrequency(const std::array<std::uint8_t, 4>& data) {
+  // A radio of five frequency bytes gets the hundreds of megahertz too: 00 below 100 MHz, which
+  // is all that eight digits can carry.
+  std::vector<std::uint8_t> bytes(data.begin(), data.end());
+  if (services_.profile.frequencyBytes == 5) bytes.push_back(0x00);
+  sendFrame(civ::SetFrequency, bytes);
+  // Nothing will be read back: the record keeps what the frame carried.
+  if (services_.status.statusCheckingDisabled) services_.status.keepFrequency(frequencyHzOf(data));
+  if (!loading()) requestStatus();
 }
 
 void CivLink::selectMemory(int n) {
@@ -188,19 +207,16 @@ void CivLink::selectMemory(int n) {
     if (flags.manualLoadActive || flags.memoryStepActive || flags.directoryOpen) return;
     waitSeconds(0.2);
     sendFrame(civ::SelectMemory);
-    status.sourceText = "MEMORY ";
+    status.radioOn(RadioSide::Memory);
     requestStatus();
-    if (status.statusCheckingDisabled) {
-      // No status was read: the panel hides both items rather than show the old channel's.
-      status.frequencyText = "";
-      status.modeText = "";
-    }
+    // No status was read: the panel hides both items rather than show the old channel's.
+    if (status.statusCheckingDisabled) status.hideFrequencyAndMode();
   });
 }
 
 ModeCode CivLink::modeFromLetter(char letter) {
   ModeCode code = modeCodeOfLetter(letter).value_or(ModeCode::Lsb);
-  services_.status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(code)));
+  services_.status.showMode(static_cast<std::uint8_t>(code));
   return code;
 }
 
@@ -208,6 +224,8 @@ void CivLink::setMode(ModeCode code) {
   services_.routine([&] {
     std::array<std::uint8_t, 1> data{static_cast<std::uint8_t>(code)};
     sendFrame(civ::SetMode, data);
+    if (services_.status.statusCheckingDisabled)
+      services_.status.keepMode(static_cast<std::uint8_t>(code));
     if (!loading()) requestStatus();
   });
 }

@@ -32,7 +32,7 @@ void frequencyEntry(Services& services, CivLink& civ) {
     }
     std::string text = numberText(kHz);
     // Nothing will be read back, so the panel shows what was asked for.
-    if (services.status.statusCheckingDisabled) services.status.frequencyText = text + " KHz";
+    if (services.status.statusCheckingDisabled) services.status.showTypedFrequency(text);
     civ.setFrequency(text);
   });
 }

@@ -22,7 +22,7 @@ void stepMemory(Services& services, CivLink& civ, int step) {
   if (n < radio.firstChannel) n = radio.lastChannel;
   civ.selectMemory(n);
   // On a VFO the radio's frequency has not changed, so there is nothing to read back.
-  if (services.status.sourceText == "MEMORY ") civ.requestStatus();
+  if (services.status.showsMemorySource()) civ.requestStatus();
 }
 
 // L's channel prompt below the proposal; the lines follow any earlier ones, refused answers
@@ -66,7 +66,7 @@ bool loadOneChannel(Services& services, CivLink& civ) {
   if (x == 0) return false;
   status.selectedMemory = static_cast<float>(x);
   std::string f = askLoadFrequency(services);
-  if (status.statusCheckingDisabled) status.frequencyText = f + " KHz";
+  if (status.statusCheckingDisabled) status.showTypedFrequency(f);
   showModeMenu(console);
   // A channel must get a mode the radio has: without RTTY its letter is passed over.
   std::string letters(modeLetters);
@@ -123,6 +123,7 @@ void memoryWrite(Services& services, CivLink& civ) {
 void memoryToVfo(Services& services, CivLink& civ) {
   services.routine([&] {
     civ.sendFrame(civ::MemoryToVfo);
+    services.status.backOnVfo();
     civ.requestStatus();
   });
 }

@@ -25,35 +25,30 @@ TEST_F(SharedRadio, AFrequencyReadIsTheRadiosReportToTheHertz) {
   EXPECT_EQ(ask("f\n", start + 1), "14074055\n");
 }
 
-TEST(SharedRadioReading, TheExactHertzStandOnlyWhileThePanelShowsThatReport) {
-  const struct {
-    const char* what;
-    std::string text;
-    std::uint32_t reported;
-    std::uint32_t hz;
-  } cases[] = {
-      {"the report shown", " 14074.05 KHz", 14074055, 14074055},
-      {"typed with checking off", " 7040.5 KHz", 14074055, 7040500},
-      {"no frequency", " NONE", 14074055, 0},
-      {"hidden", "", 0, 0},
-  };
-  for (const auto& c : cases) {
-    RadioStatus status;
-    status.frequencyText = c.text;
-    status.reportedHz = c.reported;
-    EXPECT_EQ(readingOf(status).side(RigVfo::A).hz, c.hz) << c.what;
-  }
+TEST(SharedRadioReading, ReadsTheRecordOfReportsWhateverThePanelsTextsSay) {
   RadioStatus status;
-  status.modeText = "RTTY";
-  status.sourceText = "MEMORY ";
+  status.frequencyReported(14074055);
+  status.modeReported(4);
+  status.radioOn(RadioSide::Memory);
+  status.frequencyReported(7040500);
   status.selectedMemory = 7;
-  RigReading r = readingOf(status);
-  EXPECT_EQ(r.side(RigVfo::Memory).mode, ModeCode::Rtty);
-  EXPECT_TRUE(r.side(RigVfo::Memory).reported);
-  EXPECT_FALSE(r.side(RigVfo::A).reported);
-  EXPECT_EQ(r.vfo, RigVfo::Memory);
-  EXPECT_EQ(r.memory, 7);
-  EXPECT_FALSE(readingOf(RadioStatus{}).side(RigVfo::A).reported);
+  // Texts that say otherwise: blanked, typed, a source of another side.
+  for (const char* text : {"", " 3500 KHz", " NONE"}) {
+    status.frequencyText = text;
+    status.modeText = text;
+    status.sourceText = "VFO 'B '";
+    RigReading r = readingOf(status);
+    EXPECT_EQ(r.vfo, RigVfo::Memory) << text;
+    EXPECT_EQ(r.memory, 7) << text;
+    const RigSide& a = r.side(RigVfo::A);
+    EXPECT_TRUE(a.reported && a.hz == 14074055 && a.mode == ModeCode::Rtty) << text;
+    const RigSide& m = r.side(RigVfo::Memory);
+    EXPECT_TRUE(m.reported && m.hz == 7040500 && !m.mode) << text;
+    EXPECT_FALSE(r.side(RigVfo::B).reported) << text;
+  }
+  RigReading none = readingOf(RadioStatus{});
+  EXPECT_EQ(none.vfo, RigVfo::A);
+  EXPECT_FALSE(none.side(RigVfo::A).reported);
 }
 
 TEST_F(SharedRadio, ASetGoesThroughThePanelsRoutinesAndIsAnsweredWhenDone) {
