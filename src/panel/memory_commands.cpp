@@ -25,6 +25,11 @@ void stepMemory(Services& services, CivLink& civ, int step) {
   if (services.status.showsMemorySource()) civ.requestStatus();
 }
 
+// The current side into the selected channel (09).
+void writeSelectedChannel(Services& services, CivLink& civ) {
+  services.routine([&] { civ.sendFrame(civ::VfoToMemory); });
+}
+
 // L's channel prompt below the proposal; the lines follow any earlier ones, refused answers
 // included. Returns the channel accepted, or 0 when the operator ends the loading.
 int askLoadChannel(Services& services) {
@@ -80,7 +85,7 @@ bool loadOneChannel(Services& services, CivLink& civ) {
   civ.waitSeconds(0.2);
   civ.setMode(civ.modeFromLetter(key));
   civ.waitSeconds(0.2);
-  memoryWrite(services, civ);
+  writeSelectedChannel(services, civ);
   // Noted only when every frame of the channel went out.
   std::optional<std::array<std::uint8_t, 4>> sent = encodeFrequency(f);
   if (sent && services.abandonedRoutines() == abandoned)
@@ -117,7 +122,19 @@ void memoryDown(Services& services, CivLink& civ) {
 }
 
 void memoryWrite(Services& services, CivLink& civ) {
-  services.routine([&] { civ.sendFrame(civ::VfoToMemory); });
+  services.routine([&] {
+    const long abandoned = services.abandonedRoutines();
+    writeSelectedChannel(services, civ);
+    // The channel now holds the side the radio is on, as it last reported it; with no report the
+    // program no longer knows what the channel holds.
+    int channel = wholeChannel(services.status.selectedMemory);
+    if (!services.profile.hasChannel(channel) || services.abandonedRoutines() != abandoned) return;
+    const SideReport& side = services.status.current();
+    if (side.reported && side.hz != 0)
+      services.memories.note(channel, side.hz, side.mode, "", MemoryWrite::Write);
+    else
+      services.memories.forget(channel);
+  });
 }
 
 void memoryToVfo(Services& services, CivLink& civ) {

@@ -1,5 +1,6 @@
 // S, U, D, W and I: selecting, stepping, writing and recalling the radio's memory channels.
 
+#include "core/memory_record.h"
 #include "panel/panel_fixture.h"
 
 namespace orvex::testing {
@@ -106,6 +107,44 @@ TEST_F(MemoryCommands, WriteSendsItsFrameAloneAndRecallReadsBack) {
   EXPECT_EQ(status().selectedMemory, 5);
   ASSERT_TRUE(radio.model.channel(5));
   EXPECT_EQ(radio.model.channel(5)->hz, 14250500u) << "W wrote the VFO into channel 5";
+}
+
+}  // namespace
+}  // namespace orvex::testing
+
+namespace orvex::testing {
+namespace {
+
+MemoryRecord recordIn(Panel& t) {
+  MemoryRecordRead read =
+      parseMemoryRecord(t.s.files.content(kMemoryRecordFile), defaultMemoryLimits());
+  EXPECT_EQ(read.problem, "");
+  return read.record;
+}
+
+// W writes the side the radio is on into the selected channel: the record holds that side's last
+// report to the hertz; with no report of it, the channel is unknown again.
+TEST(MemoryRecordOfW, HoldsTheCurrentSidesLastReport) {
+  Panel t;
+  t.radio.model.vfo(radio::Vfo::A) = {14074055, 1, 1};
+  t.press("R");
+  t.press("U");  // channel 1 selected, the radio still on VFO A
+  t.press("W");
+  MemoryRecord record = recordIn(t);
+  ASSERT_EQ(record.channels.count(1), 1u);
+  EXPECT_EQ(record.channels.at(1).hz, 14074055u);
+  EXPECT_EQ(record.channels.at(1).mode, ModeCode::Usb);
+  EXPECT_EQ(record.channels.at(1).how, MemoryWrite::Write);
+  EXPECT_EQ(t.radio.model.channel(1)->hz, 14074055u) << "the radio holds what the record says";
+}
+
+TEST(MemoryRecordOfW, WithNoReportOfTheSideTheChannelBecomesUnknown) {
+  Panel t;
+  t.s.program.services.memories.note(1, 7030000, ModeCode::Cw, "QRP", MemoryWrite::Load);
+  t.status().reports = {};  // nothing reported since the start
+  t.status().selectedMemory = 1;
+  t.press("W");
+  EXPECT_EQ(recordIn(t).channels.count(1), 0u);
 }
 
 }  // namespace
