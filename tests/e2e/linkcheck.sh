@@ -26,24 +26,7 @@ no_rate='rate: no radio answers at 300, 600, 2400, 4800, 9600 or 19200 baud'
 
 # start_radio ARGS...: the simulated radio linked at $work/COM1 (or $work/$port when set), its
 # frames logged in $work/frames.log.
-start_radio() {
-  local link="$work/${port:-COM1}"
-  rm -f "$link"
-  "$sim" --link "$link" --log "$work/frames.log" "$@" </dev/null >"$work/sim.out" 2>&1 &
-  sim_pid=$!
-  for _ in $(seq 50); do
-    [[ -L "$link" ]] && return
-    sleep 0.1
-  done
-  fail "orvex-radio $* made no port: $(cat "$work/sim.out")"
-}
-
-stop_radio() {
-  [[ -n "$sim_pid" ]] || return
-  kill "$sim_pid"
-  wait "$sim_pid" 2>/dev/null
-  sim_pid=
-}
+start_radio() { start_radio_at "$work/${port:-COM1}" --log "$work/frames.log" "$@"; }
 
 # Every frame the radio heard from the check is a read: frequency (03) or mode (04), no data.
 only_reads() {

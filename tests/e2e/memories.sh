@@ -16,22 +16,8 @@ done
 . "$(dirname "$0")/lib/sim_run.sh"
 
 start_radio() {
-  rm -f "$work/COM1"
-  "$sim" --link "$work/COM1" --state "$work/state" --freq 10125000 --mode CW \
-    --mem 3=7030000,CW --mem 12=14074055,USB "$@" </dev/null >"$work/sim.out" 2>&1 &
-  sim_pid=$!
-  for _ in $(seq 50); do
-    [[ -L "$work/COM1" ]] && return
-    sleep 0.1
-  done
-  fail "orvex-radio $* made no port: $(cat "$work/sim.out")"
-}
-
-stop_radio() {
-  [[ -n "$sim_pid" ]] || return
-  kill "$sim_pid"
-  wait "$sim_pid" 2>/dev/null
-  sim_pid=
+  start_radio_at "$work/COM1" --state "$work/state" --freq 10125000 --mode CW \
+    --mem 3=7030000,CW --mem 12=14074055,USB "$@"
 }
 
 # The walk of a radio that answers: every channel, the filled ones as filled, the radio left on
