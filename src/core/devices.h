@@ -40,6 +40,8 @@ class Devices {
   // The line time of what is written and has not gone out yet, in seconds.
   double queuedSeconds() { return platform_.serial.queuedSeconds(); }
   int bytesWaiting();
+  // When the last byte arrived on channel 1 (monotonic seconds).
+  double lastArrival() const { return platform_.serial.lastArrival(); }
   // Every byte waiting now, as one block.
   std::string readWaiting();
   // The same for a listener that only overhears the line (what the radio announces by itself):

@@ -9,6 +9,11 @@ namespace orvex {
 
 namespace {
 
+// How long a reply that has begun is read on after the handler's wait: the line quiet this long
+// (plus the line time of what is missing), and this long in all.
+constexpr double kReplyQuiet = 0.040;
+constexpr double kReplyReadOn = 0.100;
+
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -95,16 +100,23 @@ void CivLink::serveHandler(void (CivLink::*handler)()) {
 }
 
 ReplyScan CivLink::readReply(std::string& block, std::string_view header, std::size_t length) {
+  // What has arrived when the handler's wait ends is not all it reads: USB serial adapters hand
+  // received bytes over in chunks (every 16 ms and more), so a reply that has begun is read on
+  // until its end byte, a preamble inside it, a line quiet for kReplyQuiet plus the line time of
+  // the bytes it still lacks, or kReplyReadOn after the wait, whichever comes first.
+  Clock& clock = services_.clock;
+  Devices& devices = services_.devices;
+  const double latest = clock.now() + kReplyReadOn;
   ReplyScan scan = scanReply(block, header, length);
-  // Whatever of the reply is still on its way gets the line time of the bytes it lacks, as long
-  // as bytes keep coming, and never more than a whole reply's time in all.
-  double budget = static_cast<double>(header.size() + length + 2) * kLineByteSeconds;
-  while (scan.state == ReplyScan::State::Incomplete && budget > 0) {
-    double wait = std::min(budget, static_cast<double>(scan.missing) * kLineByteSeconds);
-    waitSeconds(wait);
-    budget -= wait;
-    std::string more = services_.devices.readWaiting();
-    if (more.empty()) break;
+  while (scan.state == ReplyScan::State::Incomplete) {
+    // A hair over the allowance, so that a byte due at its very end on the clock is still taken.
+    double quietEnd = devices.lastArrival() + kReplyQuiet +
+                      static_cast<double>(scan.missing) * kLineByteSeconds + 1e-6;
+    double until = std::min(latest, quietEnd);
+    if (clock.now() >= until) break;
+    services_.routine([&] { services_.pollPoint.wait(until, WaitFor::Time); });
+    std::string more = devices.readWaiting();
+    if (more.empty()) continue;
     block += more;
     scan = scanReply(block, header, length);
   }
@@ -126,7 +138,8 @@ void CivLink::frequencyReplyHandler() {
       status.reportedHz = frequencyHzOf(bytesOf(reply.data));
       break;
     // A reply cut short is no reply: the panel keeps what it showed.
-    case ReplyScan::State::Incomplete: status.frequencyText = previous; break;
+    case ReplyScan::State::Incomplete:
+    case ReplyScan::State::Cut: status.frequencyText = previous; break;
     case ReplyScan::State::Absent: status.frequencyText = std::string(noneText); break;
   }
   devices.receiveOff(controllerEventPort());
@@ -145,7 +158,8 @@ void CivLink::modeReplyHandler() {
     case ReplyScan::State::Complete:
       status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
       break;
-    case ReplyScan::State::Incomplete: status.modeText = previous; break;
+    case ReplyScan::State::Incomplete:
+    case ReplyScan::State::Cut: status.modeText = previous; break;
     case ReplyScan::State::Absent: status.modeText = std::string(noneText); break;
   }
   devices.receiveOff(controllerEventPort());
