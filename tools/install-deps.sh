@@ -11,8 +11,9 @@ case ${1:-test} in
   test)
     packages=(cmake ninja-build g++ make libncurses-dev libgtest-dev libasound2-dev)
     # The end-to-end tests: tmux for the terminal, Hamlib's rigctl against the simulated radio,
-    # python3 for the scripted far ends, man and groff for the manual pages.
-    packages+=(tmux libhamlib-utils python3 man-db groff-base)
+    # python3 for the scripted far ends, man and groff for the manual pages, stress-ng to run the
+    # fault suite's timing cases on a machine whose every core is busy.
+    packages+=(tmux libhamlib-utils python3 man-db groff-base stress-ng)
     ;;
   fuzz) packages=(clang libclang-rt-14-dev) ;;
   package) packages=(dpkg-dev lintian) ;;

@@ -52,6 +52,8 @@ class Devices {
   void receiveOn(int port);
   void receiveOff(int port);
   bool receiveIsOn(int port) const { return platform_.serial.receiveIsOn(port); }
+  // How many times channel 1 has been opened: a new count is a new stream of bytes.
+  int portOpenings() const { return platform_.serial.openings(); }
   // The port channel 1 is open on (0 when closed).
   int channelPort() const { return platform_.serial.port(); }
   // What to do with bytes that arrive while no receive handler is attached.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "civ/frame_reading.h"
 #include "platform/number_form.h"
 
 namespace orvex {
@@ -123,47 +124,83 @@ ReplyScan CivLink::readReply(std::string& block, std::string_view header, std::s
   return scan;
 }
 
-void CivLink::frequencyReplyHandler() {
+void CivLink::leave(std::string_view bytes, bool cut) {
+  if (leftover_ && (!bytes.empty() || cut)) leftover_(bytes, cut);
+}
+
+CivLink::Served CivLink::serveReply(std::string_view header, std::size_t length,
+                                    const std::function<void(const ReplyScan&)>& take) {
   Devices& devices = services_.devices;
+  if (devices.bytesWaiting() == 0) return Served::NothingWaiting;
+  waitSeconds(0.2);
+  std::string block = devices.readWaiting();
+  ReplyScan reply = readReply(block, header, length);
+  const std::string_view bytes = block;
+  if (reply.state == ReplyScan::State::Absent) {
+    // A handler does not take whatever bytes come next: one that finds, in place of its reply, a
+    // whole frame of another kind from the radio or another station (an announcement, an ok)
+    // leaves it to the announcements and stays attached for its own reply.
+    for (const BusPiece& piece : splitBus(bytes)) {
+      if (piece.kind == PieceKind::Frame && piece.frame.from != controllerAddress) {
+        leave(bytes, false);
+        // Armed afresh: the bytes it passed on raise no second run, bytes still waiting do.
+        if (devices.bytesWaiting() == 0) {
+          devices.receiveOff(controllerEventPort());
+          devices.receiveOn(controllerEventPort());
+        }
+        return Served::OtherFrames;
+      }
+    }
+  }
+  if (reply.state == ReplyScan::State::Complete) {
+    // What came before the reply is older than it, what came after newer.
+    leave(bytes.substr(0, reply.begin), true);
+    take(reply);
+    leave(bytes.substr(reply.end), false);
+  } else {
+    take(reply);
+    leave(bytes, false);
+  }
+  devices.receiveOff(controllerEventPort());
+  return Served::Reply;
+}
+
+void CivLink::frequencyReplyHandler() {
   RadioStatus& status = services_.status;
   std::string previous = status.frequencyText;
   status.frequencyText = "";
-  if (devices.bytesWaiting() == 0) return;
-  waitSeconds(0.2);
-  std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, frequencyReplyHeader, 4);
-  switch (reply.state) {
-    case ReplyScan::State::Complete:
-      status.frequencyText = decodeFrequency(bytesOf(reply.data));
-      status.reportedHz = frequencyHzOf(bytesOf(reply.data));
-      break;
-    // A reply cut short is no reply: the panel keeps what it showed.
-    case ReplyScan::State::Incomplete:
-    case ReplyScan::State::Cut: status.frequencyText = previous; break;
-    case ReplyScan::State::Absent: status.frequencyText = std::string(noneText); break;
-  }
-  devices.receiveOff(controllerEventPort());
+  Served served = serveReply(frequencyReplyHeader, 4, [&](const ReplyScan& reply) {
+    switch (reply.state) {
+      case ReplyScan::State::Complete:
+        status.frequencyText = decodeFrequency(bytesOf(reply.data));
+        status.reportedHz = frequencyHzOf(bytesOf(reply.data));
+        break;
+      // A reply cut short is no reply: the panel keeps what it showed.
+      case ReplyScan::State::Incomplete:
+      case ReplyScan::State::Cut: status.frequencyText = previous; break;
+      case ReplyScan::State::Absent: status.frequencyText = std::string(noneText); break;
+    }
+  });
+  if (served == Served::OtherFrames && status.frequencyText.empty())
+    status.frequencyText = previous;
 }
 
 void CivLink::modeReplyHandler() {
-  Devices& devices = services_.devices;
   RadioStatus& status = services_.status;
   std::string previous = status.modeText;
   status.modeText = "";
-  if (devices.bytesWaiting() == 0) return;
-  waitSeconds(0.2);
-  std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, modeReplyHeader, 1);
-  switch (reply.state) {
-    case ReplyScan::State::Complete:
-      status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
-      break;
-    case ReplyScan::State::Incomplete:
-    case ReplyScan::State::Cut: status.modeText = previous; break;
-    case ReplyScan::State::Absent: status.modeText = std::string(noneText); break;
-  }
-  devices.receiveOff(controllerEventPort());
-  services_.console.clearWindow();
+  Served served = serveReply(modeReplyHeader, 1, [&](const ReplyScan& reply) {
+    switch (reply.state) {
+      case ReplyScan::State::Complete:
+        status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
+        break;
+      case ReplyScan::State::Incomplete:
+      case ReplyScan::State::Cut: status.modeText = previous; break;
+      case ReplyScan::State::Absent: status.modeText = std::string(noneText); break;
+    }
+  });
+  if (served == Served::OtherFrames && status.modeText.empty()) status.modeText = previous;
+  if (served == Served::Reply) services_.console.clearWindow();
 }
 
 // U and D step the channel with their own rule for the refresh; the setters look at these two.

@@ -169,6 +169,7 @@ void SerialChannel::open(std::string_view deviceText, int recordLength) {
   buffer_.clear();
   device_ = ports_.openPort(options.port, buffer_);
   port_ = options.port;
+  ++openings_;
   pollPoint_.addSource(*device_);
   if (Trace& trace = pollPoint_.trace(); trace.on()) {
     std::string name = device_->deviceName();
@@ -248,9 +249,9 @@ void SerialChannel::receiveOn(int port) {
 }
 
 void SerialChannel::receiveOff(int port) {
+  // A pending event is dropped; bytes still waiting are left to the unclaimed reader.
   events_[checkedPort(port)].on = false;
   if (device_) device_->pump();
-  if (port == port_) buffer_.clearArrivalFlag();  // a pending event is dropped
 }
 
 bool SerialChannel::receiveIsOn(int port) const { return events_[checkedPort(port)].on; }
@@ -267,7 +268,11 @@ bool SerialChannel::serveEvents() {
     bool& flag;
     ~Release() { flag = false; }
   } release{inHandler_};
-  if (!claimed) return std::function<bool()>(unclaimed_)();
+  if (!claimed) {
+    bool done = std::function<bool()>(unclaimed_)();
+    if (!done && buffer_.waiting() > 0) buffer_.raiseArrivalFlag();  // not now: look again later
+    return done;
+  }
   std::function<void()> handler = event.handler;  // the handler may replace itself
   handler();
   return true;

@@ -37,6 +37,7 @@ class ReceiveBuffer {
   // True once for every batch of new bytes since the last look.
   bool takeArrivalFlag();
   void clearArrivalFlag() { arrived_ = false; }
+  void raiseArrivalFlag() { arrived_ = true; }
   void clear();
 
  private:
@@ -102,7 +103,8 @@ class SerialChannel {
   void open(std::string_view deviceText, int recordLength = 128);
   void close();  // nothing when closed
   bool isOpen() const { return device_ != nullptr; }
-  int port() const { return port_; }  // 0 when closed
+  int port() const { return port_; }          // 0 when closed
+  int openings() const { return openings_; }  // how many times the channel has been opened
 
   // Queues the bytes; when the transmit queue has no room for them it first waits until the line
   // has taken enough (receive events held), so at most kTransmitBuffer bytes ever wait.
@@ -126,7 +128,7 @@ class SerialChannel {
   bool serveEvents();
   // Called like a handler when bytes arrive on the open port while its event is off or has no
   // handler; true when it did something. The program listens there for what the radio
-  // announces by itself.
+  // announces by itself. Bytes it leaves waiting call it again at the next look.
   void setUnclaimedReader(std::function<bool()> reader) { unclaimed_ = std::move(reader); }
 
  private:
@@ -142,6 +144,7 @@ class SerialChannel {
   ReceiveBuffer buffer_;
   std::unique_ptr<SerialDevice> device_;
   int port_ = 0;
+  int openings_ = 0;
   std::array<Event, 3> events_{};
   bool inHandler_ = false;
   std::function<bool()> unclaimed_;

@@ -137,19 +137,38 @@ case_late() {
   end_run "$work/late" "late replies"
 }
 
-# Every reply comes in two reads with a pause between: the panel still shows the whole frequency
-# and mode, and F 7040 shows 7040 kHz.
+# The panel shows the radio's whole frequency and mode at start and after F 7040, however its
+# replies come. (A mode text is blank while its handler waits, so both items are waited for.)
+replies_read_whole() {
+  local name=$1
+  to_main "$name" || return
+  wait_for_at 25 1 " VFO FREQ-> 14250.5 KHz" || fail "$name: no 14250.5 kHz at start: $(row 25)"
+  wait_for_at 25 45 " MODE-> USB " || fail "$name: no USB at start: $(row 25)"
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "$name: F shows no prompt"
+  type_line 7040
+  wait_for_at 25 1 " VFO FREQ-> 7040 KHz" || fail "$name: the panel does not show 7040 kHz: $(row 25)"
+  wait_for_at 25 45 " MODE-> USB " || fail "$name: no USB after F: $(row 25)"
+  end_run "$work/$name" "$name"
+}
+
+# Every reply comes in two reads with a pause between.
 case_split() {
   fresh split --split 0.03
-  to_main split || return
-  expect_at 25 1 " VFO FREQ-> 14250.5 KHz"
-  expect_at 25 45 " MODE-> USB "
-  keys F
-  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "split replies: F shows no prompt"
-  type_line 7040
-  wait_for_at 25 1 " VFO FREQ-> 7040 KHz" || fail "split replies: the panel does not show 7040 kHz"
-  end_run "$work/split" "split replies"
+  replies_read_whole split
 }
+
+# Replies handed over as a USB adapter does, one byte of each held back 20 ms with the ones
+# behind it, and timed (--late) so that the handler's 0.2 s wait ends 20 ms after the byte ahead of
+# the held one came: the end byte (9 of a frequency reply), a data byte (6), the third header byte
+# (2).
+usb_case() {
+  fresh "$1" --late "$3" --hold "$2,0.02"
+  replies_read_whole "$1"
+}
+case_usb_end() { usb_case usb_end 9 0.053; }
+case_usb_data() { usb_case usb_data 6 0.078; }
+case_usb_header() { usb_case usb_header 2 0.112; }
 
 # 1 MB of random bytes on the line while the main screen idles: nothing shows, no error; F 7040
 # afterwards reaches the radio and the panel reads it back.
@@ -950,6 +969,9 @@ run_case net_connects short
 run_case net_unread short
 run_case late long
 run_case split long
+run_case usb_end short
+run_case usb_data long
+run_case usb_header long
 run_case noise short
 run_case noise_r long
 run_case unsolicited long
