@@ -59,14 +59,28 @@ class CivTraceReader : public TraceReader {
   void closed(double time, std::vector<TraceLine>& out) override;
   void idle(double time, std::vector<TraceLine>& out) override;
   void end(double time, std::vector<TraceLine>& out) override;
+  void quiet(double time, std::vector<TraceLine>& out) override;
+  double quietAt() const override;
+
+  // Bytes outside any frame are written once the line has been quiet this long.
+  static constexpr double quietLine = 0.020;
 
  private:
   void line(double time, bool sent, const BusPiece& piece, std::vector<TraceLine>& out);
   void unanswered(double time, const std::vector<RequestPairing::Unanswered>& requests,
                   std::vector<TraceLine>& out);
+  // The rest of our own frame's echo after a reopen cut it, taken from the front of `bytes`.
+  std::string_view echoRestIn(double time, std::string_view bytes, std::vector<TraceLine>& out);
+  void endOfEcho(std::vector<TraceLine>& out);
 
   FrameSplitter outgoing_, incoming_;
   RequestPairing pairing_;
+  double incomingSince_ = 0;  // when the first byte of what is open of the incoming bytes came
+  double lastIncoming_ = 0;   // when bytes last came
+  std::string lastSent_;      // our last whole frame, whose echo may be on its way
+  std::string echoRest_;      // what is still to come of our echo that the port's close cut
+  std::string echoEnd_;       // what has come of it since
+  double echoEndSince_ = 0;
 };
 
 }  // namespace orvex
