@@ -170,6 +170,28 @@ case_usb_end() { usb_case usb_end 9 0.053; }
 case_usb_data() { usb_case usb_data 6 0.078; }
 case_usb_header() { usb_case usb_header 2 0.112; }
 
+# Every set is followed by a status request whose reopening of the port may cut the set's echo:
+# the trace names what comes of it after the reopen as ours, never as a fragment from the radio,
+# and the link check's decoding of the trace counts no fragment.
+case_echo_cut() {
+  fresh echo_cut
+  program_args="--trace $work/echo_cut/bus.txt" to_main echo_cut || return
+  local khz
+  for khz in 7040 7050 7060 7070; do
+    keys F
+    wait_for_at 20 1 "FREQUENCY (KHz)? " || { fail "echo cut: F shows no prompt"; return; }
+    type_line "$khz"
+    wait_for_at 25 1 " VFO FREQ-> $khz KHz" || fail "echo cut: the panel does not show $khz kHz"
+  done
+  end_run "$work/echo_cut" "echo cut"
+  if grep -q "from radio  .*fragment" "$work/echo_cut/bus.txt"; then
+    fail "echo cut: a fragment from the radio: $(grep "from radio  .*fragment" "$work/echo_cut/bus.txt")"
+  fi
+  "$build_dir/orvex-linkcheck" --decode "$work/echo_cut/bus.txt" >"$work/echo_cut.decoded" 2>&1
+  grep -qx "fragments: 0" "$work/echo_cut.decoded" ||
+    fail "echo cut: --decode counts fragments: $(cat "$work/echo_cut.decoded")"
+}
+
 # 1 MB of random bytes on the line while the main screen idles: nothing shows, no error; F 7040
 # afterwards reaches the radio and the panel reads it back.
 case_noise() {
@@ -972,6 +994,7 @@ run_case split long
 run_case usb_end short
 run_case usb_data long
 run_case usb_header long
+run_case echo_cut short
 run_case noise short
 run_case noise_r long
 run_case unsolicited long
