@@ -2,6 +2,8 @@
 BUILD ?= build
 SAN_BUILD ?= build-san
 CMAKE_FLAGS ?=
+# Tests run side by side on every core the machine has.
+TEST_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build test test-sanitized demo clean format
 
@@ -18,13 +20,13 @@ build: $(BUILD)/build.ninja | deps
 	cmake --build $(BUILD)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j2
+	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 
 # The unit and scenario tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized:
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DORVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j2 -L unit
+	cd $(SAN_BUILD) && ctest --output-on-failure -j$(TEST_JOBS) -L unit
 
 demo: build
 	bash tools/demo.sh $(BUILD)
@@ -63,7 +65,7 @@ fuzz-build:
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets
 
 fuzz-replay: fuzz-build
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2 -L fuzz
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(TEST_JOBS) -L fuzz
 
 fuzz: fuzz-build
 	set -e; for t in $(FUZZ_TARGETS); do \

@@ -1,5 +1,6 @@
 # The Debian package (`make package`, a build configured with -DORVEX_PACKAGE=ON): every
-# program, the shipped files, the manual pages compressed, the copyright and a changelog, with
+# program, the shipped files, the manual pages compressed, the copyright, the README and a
+# changelog, with
 # Depends worked out from the shared libraries the programs link. The version is the project's.
 
 # Manual pages and the changelog go in gzipped, byte for byte the same at every build (-n).
@@ -28,10 +29,17 @@ set(ORVEX_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/package/changelog.gz)
 add_custom_command(OUTPUT ${ORVEX_CHANGELOG_GZ}
   COMMAND ${GZIP} -9nc ${CMAKE_BINARY_DIR}/package/changelog > ${ORVEX_CHANGELOG_GZ}
   DEPENDS ${CMAKE_BINARY_DIR}/package/changelog VERBATIM)
-add_custom_target(package_docs ALL DEPENDS ${ORVEX_PACKAGED_DOCS} ${ORVEX_CHANGELOG_GZ})
+# The README, compressed as the policy wants documentation over 4 KB.
+set(ORVEX_README_GZ ${CMAKE_BINARY_DIR}/package/README.md.gz)
+add_custom_command(OUTPUT ${ORVEX_README_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+  COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/README.md > ${ORVEX_README_GZ}
+  DEPENDS ${CMAKE_SOURCE_DIR}/README.md VERBATIM)
+add_custom_target(package_docs ALL
+  DEPENDS ${ORVEX_PACKAGED_DOCS} ${ORVEX_CHANGELOG_GZ} ${ORVEX_README_GZ})
 
 install(FILES ${ORVEX_PACKAGED_DOCS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${ORVEX_CHANGELOG_GZ}
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${ORVEX_CHANGELOG_GZ} ${ORVEX_README_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -103,16 +103,17 @@ int main(int argc, char** argv) {
     }
     orvex::Platform platform = linux.platform();
     orvex::Program program(platform);
+    const std::string shippedFolder = orvex::installedFolder(ORVEX_SHARE_SUBDIR, ORVEX_SHARE_DIR);
+    program.setShippedFolder(shippedFolder);
     if (listener) program.listen(std::move(listener));
     try {
       int status = program.run();
-      return orvex::RunOutcome{status, program.exitMessage};
+      return orvex::RunOutcome{status, program.exitMessage, program.exitNote};
     } catch (const orvex::PlatformError& error) {
       // A shipped file missing at the first start: say where the installed copies are; the
       // controller port missing: which setting names it and how to get past it.
       const bool installed = program.services.recovery.installed();
-      std::string note = orvex::shippedFilesNote(
-          error, installed, orvex::installedFolder(ORVEX_SHARE_SUBDIR, ORVEX_SHARE_DIR));
+      std::string note = orvex::shippedFilesNote(error, installed, shippedFolder);
       if (note.empty()) note = orvex::portSettingNote(error, installed, program.services.settings);
       if (note.empty()) throw;
       return orvex::RunOutcome{1, error.what(), note};

@@ -39,6 +39,9 @@ for p in orvex orvex-radio orvex-directory orvex-linkcheck; do
   [ "$(man -w "$p" 2>&1)" = "/usr/share/man/man1/$p.1.gz" ] || fail "man -w $p: $(man -w "$p" 2>&1)"
 done
 [ -f /usr/share/doc/orvex/copyright ] || fail "no /usr/share/doc/orvex/copyright"
+grep -q '^License: GPL-3+$' /usr/share/doc/orvex/copyright || fail "the copyright names no GPL-3+"
+zcat /usr/share/doc/orvex/README.md.gz 2>/dev/null | head -1 | grep -q '^# ORVEX$' ||
+  fail "no README in /usr/share/doc/orvex"
 
 # The installed programs, as a station runs them.
 program=/usr/bin/orvex

@@ -5,6 +5,8 @@ namespace orvex {
 std::string portSettingNote(const PlatformError& error, bool recoveryInstalled,
                             const Settings& settings) {
   if (recoveryInstalled || error.number() != errnum::DeviceUnavailable) return {};
+  // The port is there but this user may not open it: the platform's advice says how to get past.
+  if (!error.advice().empty()) return error.advice();
   // "COM2", as the open names the port in its report ("COM2 (./COM2 is not there)").
   const std::string port = portDeviceText(settings.controllerPort).substr(0, 4);
   const std::string& subject = error.subject();

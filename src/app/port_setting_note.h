@@ -9,9 +9,9 @@
 
 namespace orvex {
 
-// The line to print after the report of `error` when the run ends on it: the port ORVEX.PIF
-// names and the two ways out, for error 68 on the controller port before the error recovery was
-// installed; "" otherwise.
+// The line to print after the report of `error` when the run ends on it, for error 68 before the
+// error recovery was installed: the error's own advice when it has one (a port this user may not
+// open), else for the controller port the port ORVEX.PIF names and the two ways out; "" otherwise.
 std::string portSettingNote(const PlatformError& error, bool recoveryInstalled,
                             const Settings& settings);
 

@@ -4,6 +4,7 @@
 
 #include "app/setup_dialog.h"
 #include "app/shared_radio.h"
+#include "app/shipped_files.h"
 #include "app/status_panel.h"
 #include "directory/directory_file.h"
 #include "directory/directory_screen.h"
@@ -42,6 +43,13 @@ void Program::setCommand(char key, std::function<void()> command) {
 
 Program::~Program() { services.pollPoint.trace().setReader(nullptr); }
 
+void Program::setShippedFolder(std::string folder) {
+  services.recovery.setCauseNote(
+      [folder = std::move(folder)](const PlatformError& error, std::size_t room) {
+        return shippedFileCauseNote(error, folder, room);
+      });
+}
+
 void Program::listen(std::unique_ptr<StreamListener> listener) {
   RigRadio radio{
       [this] { return readingOf(services.status); },
@@ -54,6 +62,7 @@ int Program::run() {
     startUp();
   } catch (const ProgramExit& exit) {
     exitMessage = exit.message;
+    exitNote = exit.note;
     return exit.status;
   }
   return 0;
@@ -69,6 +78,7 @@ void Program::startUp() {
   console.locate(25, 24);
   console.print("Loading ** STATION DIRECTORY **");
   loadDirectory(services, directory);
+  services.memories.load();
   // The CI-V frame constants are compiled in (civ/codes.h): nothing to build at run time.
   for (;;) {
     try {
@@ -121,6 +131,12 @@ void Program::mainLoop() {
   Console& console = services.console;
   for (;;) {
     console.clearWindow();
+    // What the operator should know of the memory record, on the window's last row above the
+    // status panel.
+    if (std::string note = services.memories.takeNote(); !note.empty()) {
+      console.locate(console.windowBottom() - 1, 1);
+      console.print(note.substr(0, 79));
+    }
     std::string key;
     for (;;) {
       key = upperCase(console.inkey());

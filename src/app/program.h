@@ -37,6 +37,10 @@ class Program {
   // The command run for a key of kCommandKeys; a key with no command only beeps.
   void setCommand(char key, std::function<void()> command);
 
+  // The folder of the installed copies of the shipped files, named on the error prompt's cause
+  // line when one of them is missing.
+  void setShippedFolder(std::string folder);
+
   // Share the radio with other programs on a listening socket (Hamlib's rigctld protocol).
   void listen(std::unique_ptr<StreamListener> listener);
   RigServer* server() { return server_.get(); }
@@ -46,6 +50,7 @@ class Program {
   TransceiveListener transceive;
   StationDirectory directory;
   std::string exitMessage;  // for standard error when the run ends on a failure
+  std::string exitNote;     // and what to do about it; "" for nothing to add
 
  private:
   void restartSteps();  // start-up steps 6 to 15

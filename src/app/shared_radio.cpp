@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "panel/front_panel.h"
 #include "platform/number_form.h"
@@ -21,20 +22,55 @@ std::uint32_t hzOfPanelText(const std::string& text) {
 
 RigReading readingOf(const RadioStatus& status) {
   RigReading reading;
-  bool reportShown = status.reportedHz != 0 &&
-                     decodeFrequency(frequencyDataOf(status.reportedHz)) == status.frequencyText;
-  reading.hz = reportShown ? status.reportedHz : hzOfPanelText(status.frequencyText);
-  for (std::uint8_t code = 0; code < modeNames.size(); ++code)
-    if (status.modeText == modeTextOf(code)) reading.mode = static_cast<ModeCode>(code);
   if (status.sourceText == "VFO 'B '")
     reading.vfo = RigVfo::B;
   else if (status.sourceText == "MEMORY ")
     reading.vfo = RigVfo::Memory;
+  // Only the side the radio is on is known: the panel shows that side alone.
+  RigSide& side = reading.sides[static_cast<int>(reading.vfo)];
+  bool reportShown = status.reportedHz != 0 &&
+                     decodeFrequency(frequencyDataOf(status.reportedHz)) == status.frequencyText;
+  side.hz = reportShown ? status.reportedHz : hzOfPanelText(status.frequencyText);
+  for (std::uint8_t code = 0; code < kModes.size(); ++code)
+    if (status.modeText == kModes[code].panelText) side.mode = static_cast<ModeCode>(code);
+  side.reported = side.hz != 0 || side.mode.has_value();
   reading.memory = static_cast<int>(roundHalfEven(status.selectedMemory));
   return reading;
 }
 
+namespace {
+
+// The side a frequency or mode set names when it is not the one the radio is on.
+std::optional<RigVfo> otherSide(const RadioStatus& status, const RigRequest& request) {
+  bool bySide = request.action == RigAction::SetFrequency || request.action == RigAction::SetMode;
+  if (!bySide || !request.target || *request.target == readingOf(status).vfo) return std::nullopt;
+  return request.target;
+}
+
+// Puts the radio on a side as V does.
+int selectSide(Services& services, CivLink& civ, RigVfo side) {
+  RigRequest select;
+  select.action = RigAction::SetVfo;
+  select.vfo = side;
+  return carryOutRigSet(services, civ, select);
+}
+
+// The radio sets only the side it is on: switch to the other, set it, switch back, as Hamlib
+// does for a radio whose VFOs are not targetable. A switch that failed sets nothing.
+int setOnOtherSide(Services& services, CivLink& civ, RigRequest request, RigVfo side) {
+  const RigVfo back = readingOf(services.status).vfo;
+  if (int error = selectSide(services, civ, side)) return error;
+  request.target.reset();
+  int error = carryOutRigSet(services, civ, request);
+  int backError = selectSide(services, civ, back);
+  return error ? error : backError;
+}
+
+}  // namespace
+
 int carryOutRigSet(Services& services, CivLink& civ, const RigRequest& request) {
+  if (std::optional<RigVfo> side = otherSide(services.status, request))
+    return setOnOtherSide(services, civ, request, *side);
   RadioStatus& status = services.status;
   switch (request.action) {
     case RigAction::SetFrequency:

@@ -8,8 +8,8 @@
 
 namespace orvex {
 
-// What the panel shows, as the protocol reports it. The frequency is the radio's report to the
-// hertz while the panel still shows that report, else the panel's text.
+// What the panel shows, as the protocol reports it: the side the radio is on. The frequency is the
+// radio's report to the hertz while the panel still shows that report, else the panel's text.
 RigReading readingOf(const RadioStatus& status);
 
 // A set from a client, carried out like the operator's F, M, V and S; 0 when done.

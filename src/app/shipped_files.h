@@ -22,4 +22,10 @@ inline constexpr std::array<std::string_view, 6> kShippedFiles = {
 std::string shippedFilesNote(const PlatformError& error, bool recoveryInstalled,
                              std::string_view shareDir);
 
+// The cause line's note for a shipped file not found while the recovery prompts: " - copy it from
+// FOLDER", the folder cut at its start to fit `room`; "" for other errors, or when too little of
+// the folder would show.
+std::string shippedFileCauseNote(const PlatformError& error, std::string_view shareDir,
+                                 std::size_t room);
+
 }  // namespace orvex

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -15,10 +16,8 @@ namespace {
 void printItem(Console& console, int column, int lastColumn, std::string text) {
   text.resize(
       std::min<std::size_t>(text.size(), static_cast<std::size_t>(lastColumn - column + 1)));
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
   console.locate(25, column);
-  console.print(text);
+  console.print(blankedControls(std::move(text)));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace orvex {
 void RequestPairing::giveUpOld(double time, std::vector<Unanswered>& given) {
   std::vector<Waiting> kept;
   for (Waiting& w : waiting_) {
-    if (time - w.time >= window) {
+    if (time - w.time > window) {
       given.push_back({std::move(w.request), time - w.time});
     } else {
       kept.push_back(std::move(w));
@@ -144,20 +144,15 @@ void CivTraceReader::received(double time, std::string_view bytes, std::vector<T
   if (!echoRest_.empty()) bytes = echoRestIn(time, bytes, out);
   if (bytes.empty()) return;
   // Noise and cut frames carry the time of their first byte; a frame the time it was whole.
-  double since = incoming_.open() ? incomingSince_ : time;
-  std::vector<BusPiece> pieces = incoming_.feed(bytes);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    bool whole = pieces[i].kind == PieceKind::Frame;
-    line(whole || i > 0 ? time : since, false, pieces[i], out);
-  }
-  incomingSince_ = pieces.empty() ? since : time;
+  for (const BusPiece& p : incoming_.feed(bytes, time))
+    line(p.kind == PieceKind::Frame ? time : p.time, false, p, out);
 }
 
 void CivTraceReader::closed(double time, std::vector<TraceLine>& out) {
   if (auto p = outgoing_.finish()) line(time, true, *p, out);
   endOfEcho(out);
   if (auto p = incoming_.finish()) {
-    line(incomingSince_, false, *p, out);
+    line(p->time, false, *p, out);
     // The close cut the echo of our own frame: its rest comes after the reopen.
     if (p->bytes.size() < lastSent_.size() && lastSent_.compare(0, p->bytes.size(), p->bytes) == 0)
       echoRest_ = lastSent_.substr(p->bytes.size());
@@ -168,7 +163,7 @@ void CivTraceReader::quiet(double time, std::vector<TraceLine>& out) {
   if (time < quietAt()) return;
   if (!echoEnd_.empty()) endOfEcho(out);
   if (incoming_.strayOpen())
-    if (auto p = incoming_.finish()) line(incomingSince_, false, *p, out);
+    if (auto p = incoming_.finish()) line(p->time, false, *p, out);
 }
 
 double CivTraceReader::quietAt() const {

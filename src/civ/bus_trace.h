@@ -13,7 +13,8 @@
 namespace orvex {
 
 // Requests waiting for their answer, in the order they went out. A radio answers within a
-// fraction of a second: a request waiting longer than `window` is given up.
+// fraction of a second: an answer `window` after its request still pairs with it; a request
+// waiting longer is given up.
 class RequestPairing {
  public:
   static constexpr double window = 1.0;
@@ -75,11 +76,10 @@ class CivTraceReader : public TraceReader {
 
   FrameSplitter outgoing_, incoming_;
   RequestPairing pairing_;
-  double incomingSince_ = 0;  // when the first byte of what is open of the incoming bytes came
-  double lastIncoming_ = 0;   // when bytes last came
-  std::string lastSent_;      // our last whole frame, whose echo may be on its way
-  std::string echoRest_;      // what is still to come of our echo that the port's close cut
-  std::string echoEnd_;       // what has come of it since
+  double lastIncoming_ = 0;  // when bytes last came
+  std::string lastSent_;     // our last whole frame, whose echo may be on its way
+  std::string echoRest_;     // what is still to come of our echo that the port's close cut
+  std::string echoEnd_;      // what has come of it since
   double echoEndSince_ = 0;
 };
 

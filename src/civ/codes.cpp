@@ -1,7 +1,6 @@
 #include "civ/codes.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "platform/number_form.h"
 
@@ -9,26 +8,14 @@ namespace orvex {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> modePanelTexts{"LSB ", "USB ", "AM  ",
-                                                         "CW  ", "RTTY", "FM  "};
-
 // Eight decimal digits of hertz.
 constexpr long hertzLimit = 100'000'000;
 
 }  // namespace
 
-std::string civFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
-  if (data.size() > maxFrameData) throw std::length_error("CI-V frame data longer than 4 bytes");
-  std::string frame;
-  frame.reserve(6 + data.size());
-  frame.push_back(static_cast<char>(framePreamble));
-  frame.push_back(static_cast<char>(framePreamble));
-  frame.push_back(static_cast<char>(radioAddress));
-  frame.push_back(static_cast<char>(controllerAddress));
-  frame.push_back(static_cast<char>(command));
-  for (std::uint8_t byte : data) frame.push_back(static_cast<char>(byte));
-  frame.push_back(static_cast<char>(frameEnd));
-  return frame;
+std::string replyHeader(civ::Command command, std::uint8_t radio, std::uint8_t controller) {
+  return {static_cast<char>(framePreamble), static_cast<char>(framePreamble),
+          static_cast<char>(controller), static_cast<char>(radio), static_cast<char>(command)};
 }
 
 std::size_t findHeader(std::string_view block, std::string_view header) {
@@ -82,6 +69,27 @@ ReplyScan scanReply(std::string_view block, std::string_view header, std::size_t
 
 std::uint8_t bcdByte(int n) { return static_cast<std::uint8_t>((n / 10) * 16 + n % 10); }
 
+std::string bcdBytes(std::uint64_t value, std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i, value /= 100)
+    bytes.push_back(static_cast<char>(bcdByte(static_cast<int>(value % 100))));
+  return bytes;
+}
+
+std::optional<std::uint64_t> bcdValue(std::span<const std::uint8_t> data) {
+  std::uint64_t value = 0;
+  for (auto it = data.rbegin(); it != data.rend(); ++it) {
+    if ((*it >> 4) > 9 || (*it & 15) > 9) return std::nullopt;
+    value = value * 100 + (*it >> 4) * 10 + (*it & 15);
+  }
+  return value;
+}
+
+std::optional<std::uint64_t> bcdValue(std::string_view data) {
+  return bcdValue(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                                data.size()));
+}
+
 std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzText) {
   double kHz = valueOfText(kHzText);
   double hertz = kHz * 1000.0;
@@ -89,27 +97,11 @@ std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzT
   if (kHz < 0 || !(hertz < static_cast<double>(hertzLimit))) return std::nullopt;
   long whole = roundHalfEven(hertz);
   if (whole >= hertzLimit) return std::nullopt;
-  std::array<std::uint8_t, 4> bytes{};
-  for (auto& byte : bytes) {
-    byte = bcdByte(static_cast<int>(whole % 100));
-    whole /= 100;
-  }
-  return bytes;
+  return frequencyDataOf(static_cast<std::uint32_t>(whole));
 }
 
 std::string decodeFrequency(std::span<const std::uint8_t> data) {
-  static constexpr char hexDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  for (auto it = data.rbegin(); it != data.rend(); ++it) {
-    digits.push_back(hexDigits[*it >> 4]);
-    digits.push_back(hexDigits[*it & 0x0F]);
-  }
-  double leading = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') break;
-    leading = leading * 10 + (c - '0');
-  }
-  float hertz = static_cast<float>(leading);
+  float hertz = static_cast<float>(frequencyHzOf(data));
   if (hertz == 0) return std::string(noneText);
   return numberText(hertz / 1000.0f) + " KHz";
 }
@@ -127,11 +119,9 @@ std::uint32_t frequencyHzOf(std::span<const std::uint8_t> data) {
 }
 
 std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz) {
+  std::string digits = bcdBytes(hz, 4);
   std::array<std::uint8_t, 4> data{};
-  for (std::uint8_t& byte : data) {
-    byte = bcdByte(static_cast<int>(hz % 100));
-    hz /= 100;
-  }
+  std::copy(digits.begin(), digits.end(), data.begin());
   return data;
 }
 
@@ -146,7 +136,7 @@ std::string exactKHzText(std::uint64_t hz) {
 }
 
 std::string_view modeTextOf(std::uint8_t code) {
-  return code < modePanelTexts.size() ? modePanelTexts[code] : noneText;
+  return code < kModes.size() ? kModes[code].panelText : noneText;
 }
 
 std::optional<ModeCode> modeCodeOfLetter(char letter) {
@@ -162,6 +152,10 @@ std::optional<ModeCode> modeCodeOfName(std::string_view name) {
     if (modeNames[i] == name) return static_cast<ModeCode>(i);
   }
   return std::nullopt;
+}
+
+std::string frequencyRangeText() {
+  return exactKHzText(kLowestHz) + " to " + exactKHzText(kHighestHz) + " kHz";
 }
 
 bool frequencyTextInRange(std::string_view kHzText) {

@@ -10,21 +10,26 @@
 #include <string>
 #include <string_view>
 
+#include "civ/commands.h"
+#include "civ/modes.h"
+
 namespace orvex {
 
-inline constexpr std::uint8_t radioAddress = 0x28;
-inline constexpr std::uint8_t controllerAddress = 0x02;
-inline constexpr std::uint8_t framePreamble = 0xFE;
-inline constexpr std::uint8_t frameEnd = 0xFD;
 // The most data bytes any command carries (the frequency).
 inline constexpr std::size_t maxFrameData = 4;
 
-// The radio's answers carry the addresses the other way round: to us, from the radio.
-inline constexpr std::string_view frequencyReplyHeader{"\xFE\xFE\x02\x28\x03", 5};
-inline constexpr std::string_view modeReplyHeader{"\xFE\xFE\x02\x28\x04", 5};
-
-// FE FE 28 02, the command, the data, FD. More than four data bytes throw std::length_error.
-std::string civFrame(std::uint8_t command, std::span<const std::uint8_t> data = {});
+// The start of the radio's answer to a read: the addresses the other way round (to the
+// controller, from the radio), then the command.
+std::string replyHeader(civ::Command command, std::uint8_t radio = radioAddress,
+                        std::uint8_t controller = controllerAddress);
+inline std::string frequencyReplyHeader(std::uint8_t radio = radioAddress,
+                                        std::uint8_t controller = controllerAddress) {
+  return replyHeader(civ::ReadFrequency, radio, controller);
+}
+inline std::string modeReplyHeader(std::uint8_t radio = radioAddress,
+                                   std::uint8_t controller = controllerAddress) {
+  return replyHeader(civ::ReadMode, radio, controller);
+}
 
 // Position (from 1) of the first occurrence of header in block; 0 when it is not there.
 std::size_t findHeader(std::string_view block, std::string_view header);
@@ -52,8 +57,15 @@ ReplyScan scanReply(std::string_view block, std::string_view header, std::size_t
 
 // Two BCD digits for n in 0..99: 27 -> 0x27.
 std::uint8_t bcdByte(int n);
+// `count` bytes of BCD digits of value, least significant pair first, as CI-V carries
+// frequencies; digits beyond them are dropped.
+std::string bcdBytes(std::uint64_t value, std::size_t count);
+// The value of BCD digits, least significant pair first; nothing when a byte is not two decimal
+// digits. The one strict reader: what the radio announces, what the simulator is sent.
+std::optional<std::uint64_t> bcdValue(std::span<const std::uint8_t> data);
+std::optional<std::uint64_t> bcdValue(std::string_view data);
 
-// The four data bytes of command 0x05 for a kHz text, least significant digit pair first.
+// The four data bytes of SetFrequency for a kHz text, least significant digit pair first.
 // The text's leading number (0 when none) is taken to the nearest hertz, halves to even.
 // Negative values and values of 100000 kHz or more do not fit eight digits: nullopt.
 std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzText);
@@ -62,7 +74,8 @@ std::optional<std::array<std::uint8_t, 4>> encodeFrequency(std::string_view kHzT
 // read as 0. The digits are read from the most significant one and end at the first nibble above
 // 9: the frequency is the number the decimal digits ahead of it make.
 std::string decodeFrequency(std::span<const std::uint8_t> data);
-// The hertz the data's digits spell, up to the first byte that is not two BCD digits.
+// The hertz the data's digits spell from the most significant one, up to the first nibble above
+// 9; 0 when they spell more than eight digits.
 std::uint32_t frequencyHzOf(std::span<const std::uint8_t> data);
 // The four data bytes of a frequency in hertz (below 100 MHz).
 std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz);
@@ -70,9 +83,13 @@ std::array<std::uint8_t, 4> frequencyDataOf(std::uint32_t hz);
 // "14074.055", 7030000 -> "7030". Exact, with no binary rounding.
 std::string exactKHzText(std::uint64_t hz);
 
-// What the frequency prompts of the panel and the directory accept, in kHz; both limits included.
-inline constexpr double kLowestKHz = 100;
-inline constexpr double kHighestKHz = 29999.99;
+// What the frequency prompts of the panel and the directory accept; both limits included.
+inline constexpr std::uint32_t kLowestHz = 100'000;
+inline constexpr std::uint32_t kHighestHz = 29'999'990;
+inline constexpr double kLowestKHz = kLowestHz / 1000.0;
+inline constexpr double kHighestKHz = kHighestHz / 1000.0;
+// "100 to 29999.99 kHz", for the messages that name the range.
+std::string frequencyRangeText();
 // In the precision the value is held in, so that a single-precision 29999.99 still passes.
 template <class Real>
 bool frequencyInRange(Real kHz) {
@@ -84,8 +101,6 @@ bool frequencyInRange(Real kHz) {
 // treated as one without a frequency: nothing of it is sent.
 bool frequencyTextInRange(std::string_view kHzText);
 
-enum class ModeCode : std::uint8_t { Lsb = 0, Usb = 1, Am = 2, Cw = 3, Rtty = 4, Fm = 5 };
-
 // The mode menus' key letters, in code order.
 inline constexpr std::string_view modeLetters = "LUACRF";
 // The panel text of a reply that names no frequency or no known mode.
@@ -95,8 +110,6 @@ inline constexpr std::string_view noneText = " NONE";
 std::string_view modeTextOf(std::uint8_t code);
 // The code of one of the key letters (upper case only); nullopt for any other character.
 std::optional<ModeCode> modeCodeOfLetter(char letter);
-// The names the directory file stores, in code order.
-inline constexpr std::array<std::string_view, 6> modeNames{"LSB", "USB", "AM", "CW", "RTTY", "FM"};
 std::string_view modeNameOf(ModeCode code);
 // The code of a stored name, matched exactly (no trimming, no case folding).
 std::optional<ModeCode> modeCodeOfName(std::string_view name);

@@ -1,6 +1,7 @@
 #include "civ/frame_reading.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "civ/codes.h"
 
@@ -12,11 +13,6 @@ constexpr std::uint8_t kPre = framePreamble;
 constexpr std::uint8_t kEnd = frameEnd;
 
 std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
-
-std::string addressName(std::uint8_t address) {
-  static const char digits[] = "0123456789ABCDEF";
-  return {digits[address >> 4], digits[address & 15], 'h'};
-}
 
 bool bcd(std::uint8_t b) { return (b >> 4) <= 9 && (b & 15) <= 9; }
 
@@ -38,25 +34,27 @@ std::string frequencyPart(std::string_view data) {
 std::string commandText(const CivFrame& frame) {
   std::string_view data = frame.data();
   switch (frame.command()) {
-    case 0x00: return "transceive frequency " + frequencyPart(data);
-    case 0x01: return "transceive mode " + modeName(data);
-    case 0x03: return data.empty() ? "read frequency" : "reply frequency " + frequencyPart(data);
-    case 0x04: return data.empty() ? "read mode" : "reply mode " + modeName(data);
-    case 0x05: return "set frequency " + frequencyPart(data);
-    case 0x06: return "set mode " + modeName(data);
-    case 0x07:
-      if (data.size() == 1 && byteAt(data, 0) <= 1) return byteAt(data, 0) ? "VFO B" : "VFO A";
+    case civ::TransceiveFrequency: return "transceive frequency " + frequencyPart(data);
+    case civ::TransceiveMode: return "transceive mode " + modeName(data);
+    case civ::ReadFrequency:
+      return data.empty() ? "read frequency" : "reply frequency " + frequencyPart(data);
+    case civ::ReadMode: return data.empty() ? "read mode" : "reply mode " + modeName(data);
+    case civ::SetFrequency: return "set frequency " + frequencyPart(data);
+    case civ::SetMode: return "set mode " + modeName(data);
+    case civ::SelectVfo:
+      if (data.size() == 1 && byteAt(data, 0) <= civ::vfoB)
+        return byteAt(data, 0) == civ::vfoB ? "VFO B" : "VFO A";
       break;
-    case 0x08:
+    case civ::SelectMemory:
       if (data.empty()) return "memory mode";
       if (data.size() == 1 && bcd(byteAt(data, 0)))
         return "select memory " +
                std::to_string((byteAt(data, 0) >> 4) * 10 + (byteAt(data, 0) & 15));
       break;
-    case 0x09:
+    case civ::VfoToMemory:
       if (data.empty()) return "write memory";
       break;
-    case 0x0A:
+    case civ::MemoryToVfo:
       if (data.empty()) return "memory to VFO";
       break;
     case busOk: return "ok (FB)";
@@ -71,16 +69,16 @@ std::string commandText(const CivFrame& frame) {
 std::string commandName(const CivFrame& frame) {
   bool values = !frame.data().empty();
   switch (frame.command()) {
-    case 0x00: return "transceive frequency";
-    case 0x01: return "transceive mode";
-    case 0x03: return values ? "reply frequency" : "read frequency";
-    case 0x04: return values ? "reply mode" : "read mode";
-    case 0x05: return "set frequency";
-    case 0x06: return "set mode";
-    case 0x07: return "select VFO";
-    case 0x08: return values ? "select memory" : "memory mode";
-    case 0x09: return "write memory";
-    case 0x0A: return "memory to VFO";
+    case civ::TransceiveFrequency: return "transceive frequency";
+    case civ::TransceiveMode: return "transceive mode";
+    case civ::ReadFrequency: return values ? "reply frequency" : "read frequency";
+    case civ::ReadMode: return values ? "reply mode" : "read mode";
+    case civ::SetFrequency: return "set frequency";
+    case civ::SetMode: return "set mode";
+    case civ::SelectVfo: return "select VFO";
+    case civ::SelectMemory: return values ? "select memory" : "memory mode";
+    case civ::VfoToMemory: return "write memory";
+    case civ::MemoryToVfo: return "memory to VFO";
     case busOk: return "ok (FB)";
     case busRefused: return "refused (FA)";
     default: return "command " + hexText(frame.body.substr(0, 1));
@@ -107,11 +105,31 @@ std::optional<std::string> encodeCivFrame(const CivFrame& frame) {
   return out;
 }
 
+CivFrame commandFrame(std::uint8_t command, std::string_view data, std::uint8_t to) {
+  CivFrame frame{to, controllerAddress, std::string(1, static_cast<char>(command))};
+  frame.body += data;
+  return frame;
+}
+
+std::string commandBytes(std::uint8_t command, std::string_view data, std::uint8_t to) {
+  std::optional<std::string> bytes = encodeCivFrame(commandFrame(command, data, to));
+  if (!bytes) throw std::invalid_argument("a CI-V frame that cannot travel whole");
+  return *bytes;
+}
+
 // ---- the splitter
+
+void FrameSplitter::push(char c, double time) {
+  if (pending_.empty()) firstTime_ = time;
+  lastTime_ = time;
+  pending_.push_back(c);
+}
 
 void FrameSplitter::close(std::vector<BusPiece>& out) {
   if (pending_.empty()) return;
   BusPiece piece;
+  piece.time = firstTime_;
+  piece.endTime = lastTime_;
   piece.bytes = std::move(pending_);
   pending_.clear();
   piece.kind = piece.bytes.find(static_cast<char>(busJammer)) != std::string::npos
@@ -130,6 +148,8 @@ void FrameSplitter::closeFrame(std::vector<BusPiece>& out) {
     return;
   }
   BusPiece piece;
+  piece.time = firstTime_;
+  piece.endTime = lastTime_;
   piece.frame.to = byteAt(inner, 0);
   piece.frame.from = byteAt(inner, 1);
   piece.frame.body = std::string(inner.substr(2));
@@ -143,7 +163,7 @@ void FrameSplitter::closeFrame(std::vector<BusPiece>& out) {
   out.push_back(std::move(piece));
 }
 
-void FrameSplitter::add(std::uint8_t byte, std::vector<BusPiece>& out) {
+void FrameSplitter::add(std::uint8_t byte, double time, std::vector<BusPiece>& out) {
   char c = static_cast<char>(byte);
   switch (state_) {
     case State::Outside:
@@ -163,14 +183,25 @@ void FrameSplitter::add(std::uint8_t byte, std::vector<BusPiece>& out) {
         close(out);
         state_ = kind;
       }
-      pending_.push_back(c);
+      push(c, time);
       return;
     case State::OnePreamble:
-      pending_.push_back(c);
+      push(c, time);
       state_ = byte == kPre ? State::Preamble : State::Outside;
       return;
     case State::Preamble:
-      pending_.push_back(c);
+      if (byte == kPre && pending_.size() >= maxStrayPiece) {
+        // A run of preambles that never comes to a frame goes on in stray pieces too; its last
+        // byte stays, with this one the preamble of the frame that may follow.
+        BusPiece piece;
+        piece.bytes = pending_.substr(0, pending_.size() - 1);
+        piece.time = firstTime_;
+        piece.endTime = lastTime_;
+        out.push_back(std::move(piece));
+        pending_.erase(0, pending_.size() - 1);
+        firstTime_ = lastTime_;
+      }
+      push(c, time);
       if (byte == kEnd) {
         close(out);
       } else if (byte != kPre) {
@@ -182,11 +213,11 @@ void FrameSplitter::add(std::uint8_t byte, std::vector<BusPiece>& out) {
       if (byte == kPre) {
         // A new frame starts before this one ended: this one was cut short.
         close(out);
-        pending_.push_back(c);
+        push(c, time);
         state_ = State::OnePreamble;
         return;
       }
-      pending_.push_back(c);
+      push(c, time);
       if (byte == kEnd) {
         closeFrame(out);
       } else if (pending_.size() - bodyStart_ > maxFrameBody + 2) {
@@ -196,9 +227,9 @@ void FrameSplitter::add(std::uint8_t byte, std::vector<BusPiece>& out) {
   }
 }
 
-std::vector<BusPiece> FrameSplitter::feed(std::string_view bytes) {
+std::vector<BusPiece> FrameSplitter::feed(std::string_view bytes, double time) {
   std::vector<BusPiece> out;
-  for (char c : bytes) add(static_cast<std::uint8_t>(c), out);
+  for (char c : bytes) add(static_cast<std::uint8_t>(c), time, out);
   return out;
 }
 
@@ -210,10 +241,21 @@ std::optional<BusPiece> FrameSplitter::finish() {
 }
 
 std::vector<BusPiece> splitBus(std::string_view bytes) {
+  return splitBus(std::vector<Arrival>{Arrival{0, std::string(bytes)}});
+}
+
+std::vector<BusPiece> splitBus(const std::vector<Arrival>& arrivals) {
   FrameSplitter splitter;
-  std::vector<BusPiece> pieces = splitter.feed(bytes);
+  std::vector<BusPiece> pieces;
+  for (const Arrival& a : arrivals)
+    for (BusPiece& p : splitter.feed(a.bytes, a.time)) pieces.push_back(std::move(p));
   if (auto last = splitter.finish()) pieces.push_back(std::move(*last));
   return pieces;
+}
+
+std::string addressText(std::uint8_t address) {
+  static const char digits[] = "0123456789ABCDEF";
+  return {digits[address >> 4], digits[address & 15], 'h'};
 }
 
 // ---- texts
@@ -244,22 +286,18 @@ std::optional<std::string> bytesOfHex(std::string_view text) {
 
 std::optional<std::string> kHzOfBcd(std::string_view data) {
   if (data.size() != 4 && data.size() != 5) return std::nullopt;
-  std::uint64_t hz = 0;
-  for (std::size_t i = data.size(); i-- > 0;) {
-    std::uint8_t b = byteAt(data, i);
-    if (!bcd(b)) return std::nullopt;
-    hz = hz * 100 + (b >> 4) * 10 + (b & 15);
-  }
-  return exactKHzText(hz);
+  std::optional<std::uint64_t> hz = bcdValue(data);
+  if (!hz) return std::nullopt;
+  return exactKHzText(*hz);
 }
 
 // "from another address 04h: " for a sender that is neither the program nor the radio.
 static std::string addressPrefix(const CivFrame& frame) {
   std::string prefix;
   if (!isController(frame.from) && !isRadio(frame.from)) {
-    prefix = "from another address " + addressName(frame.from) + ": ";
+    prefix = "from another address " + addressText(frame.from) + ": ";
   } else if (!isController(frame.to) && !isRadio(frame.to) && frame.to != busEveryone) {
-    prefix = "to another address " + addressName(frame.to) + ": ";
+    prefix = "to another address " + addressText(frame.to) + ": ";
   }
   return prefix;
 }
@@ -279,7 +317,9 @@ std::string describePiece(const BusPiece& piece) {
   return "fragment";
 }
 
-bool isReadCommand(std::uint8_t command) { return command == 0x03 || command == 0x04; }
+bool isReadCommand(std::uint8_t command) {
+  return command == civ::ReadFrequency || command == civ::ReadMode;
+}
 
 bool isAnswer(const CivFrame& frame) {
   std::uint8_t c = frame.command();

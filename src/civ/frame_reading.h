@@ -10,18 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "civ/commands.h"
 #include "platform/trace.h"
 
 namespace orvex {
 
-inline constexpr std::uint8_t busOk = 0xFB;
-inline constexpr std::uint8_t busRefused = 0xFA;
-inline constexpr std::uint8_t busJammer = 0xFC;
-inline constexpr std::uint8_t busEveryone = 0x00;
-// A frame longer than this between its preamble and its end is taken for noise.
+// A frame whose body (command and data) is longer than this is taken for noise.
 inline constexpr std::size_t maxFrameBody = 32;
-// The most bytes outside any frame (noise, a run of jam codes) gathered into one piece; a longer
-// run is handed on in pieces of this size, so a line that never calms down costs no memory.
+// The most bytes outside any frame (noise, a run of jam codes or of preambles) gathered into one
+// piece; a longer run is handed on in pieces of this size (a preamble run keeps its last byte for
+// the frame that may follow), so a line that never calms down costs no memory.
 inline constexpr std::size_t maxStrayPiece = 256;
 
 // The receiver, the sender and the command byte with its data.
@@ -45,18 +43,34 @@ struct BusPiece {
   PieceKind kind = PieceKind::Fragment;
   std::string bytes;
   CivFrame frame;
+  double time = 0;     // when its first byte arrived
+  double endTime = 0;  // when its last byte arrived
   bool operator==(const BusPiece&) const = default;
+};
+
+// Bytes read off the line together, with the time they were read.
+struct Arrival {
+  double time = 0;
+  std::string bytes;
 };
 
 // FE FE, to, from, body, FD. Nothing when the frame cannot travel whole: an empty or too long
 // body, or a byte that would end, restart or jam it (FD, FE; FC as an address or command).
 std::optional<std::string> encodeCivFrame(const CivFrame& frame);
 
+// The frame of a command from the controller to a station (the radio unless told).
+CivFrame commandFrame(std::uint8_t command, std::string_view data = {},
+                      std::uint8_t to = radioAddress);
+// Its bytes on the bus. A frame that cannot travel whole is a fault of the caller's:
+// std::invalid_argument.
+std::string commandBytes(std::uint8_t command, std::string_view data = {},
+                         std::uint8_t to = radioAddress);
+
 // Splits bytes as they arrive, in any chunks. Every byte fed ends up in exactly one piece.
 class FrameSplitter {
  public:
-  // The pieces completed by these bytes, in order.
-  std::vector<BusPiece> feed(std::string_view bytes);
+  // The pieces completed by these bytes, in order; `time` is when they arrived.
+  std::vector<BusPiece> feed(std::string_view bytes, double time = 0);
   // What is still open (the port closed, the input ended): a fragment, or a run of jam codes.
   std::optional<BusPiece> finish();
   bool open() const { return !pending_.empty(); }
@@ -67,17 +81,24 @@ class FrameSplitter {
 
  private:
   enum class State { Outside, OnePreamble, Preamble, Body, Jam };
-  void add(std::uint8_t byte, std::vector<BusPiece>& out);
+  void add(std::uint8_t byte, double time, std::vector<BusPiece>& out);
+  void push(char c, double time);
   void close(std::vector<BusPiece>& out);
   void closeFrame(std::vector<BusPiece>& out);
 
   State state_ = State::Outside;
   std::string pending_;
   std::size_t bodyStart_ = 0;
+  double firstTime_ = 0, lastTime_ = 0;  // of the first and last byte in pending_
 };
 
 // The whole of `bytes`, split; the tail left open is the last piece.
 std::vector<BusPiece> splitBus(std::string_view bytes);
+// The same for bytes as they arrived, each piece with its times.
+std::vector<BusPiece> splitBus(const std::vector<Arrival>& arrivals);
+
+// "28h": an address as the trace and the link check print it.
+std::string addressText(std::uint8_t address);
 
 // The bytes of a hex text; nothing when it holds anything but pairs of hex digits and blanks.
 std::optional<std::string> bytesOfHex(std::string_view text);

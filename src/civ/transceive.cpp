@@ -1,34 +1,25 @@
 #include "civ/transceive.h"
 
-#include <span>
-
 namespace orvex {
 
 namespace {
 
-constexpr std::uint8_t kAnnouncedFrequency = 0x00;
-constexpr std::uint8_t kAnnouncedMode = 0x01;
-
 std::optional<TransceiveReport> reportOf(const CivFrame& frame) {
   if (frame.to != busEveryone || frame.from != radioAddress) return std::nullopt;
   std::string_view data = frame.data();
-  std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(data.data()),
-                                      data.size()};
   TransceiveReport report;
-  if (frame.command() == kAnnouncedFrequency) {
+  if (frame.command() == civ::TransceiveFrequency) {
     // Four BCD bytes, or five with a zero hundreds-of-megahertz pair on the radios that send it.
-    if (bytes.size() != 4 && !(bytes.size() == 5 && bytes[4] == 0)) return std::nullopt;
-    for (std::uint8_t b : bytes)
-      if ((b >> 4) > 9 || (b & 0x0F) > 9) return std::nullopt;
-    std::uint32_t hz = frequencyHzOf(bytes.first(4));
-    if (hz == 0) return std::nullopt;
-    report.hz = hz;
+    if (data.size() != 4 && !(data.size() == 5 && data[4] == 0)) return std::nullopt;
+    std::optional<std::uint64_t> hz = bcdValue(data);
+    if (!hz || *hz == 0) return std::nullopt;
+    report.hz = static_cast<std::uint32_t>(*hz);
     return report;
   }
-  if (frame.command() == kAnnouncedMode) {
+  if (frame.command() == civ::TransceiveMode) {
     // The mode, and on most radios the filter after it.
-    if (bytes.empty() || bytes.size() > 2) return std::nullopt;
-    report.mode = bytes[0];
+    if (data.empty() || data.size() > 2) return std::nullopt;
+    report.mode = static_cast<std::uint8_t>(data[0]);
     return report;
   }
   return std::nullopt;

@@ -99,4 +99,24 @@ void FieldReader::passLineEnd() {
   if (more() && peek() == '\n') ++pos_;
 }
 
+namespace {
+
+// Whether a text read back from its plain form would come out otherwise: a comma would end it
+// early, and leading blanks or a leading double quote would be taken by the reader.
+bool needsQuotes(std::string_view text) {
+  return text.find(',') != std::string_view::npos ||
+         (!text.empty() && (text.front() == '"' || text.front() == ' '));
+}
+
+}  // namespace
+
+std::string fileField(const std::string& text) {
+  return needsQuotes(text) ? "\"" + text + "\"" : text;
+}
+
+bool fileCarries(std::string_view text) {
+  if (text.find_first_of("\r\n\x1A") != std::string_view::npos) return false;
+  return !needsQuotes(text) || text.find('"') == std::string_view::npos;
+}
+
 }  // namespace orvex

@@ -1,6 +1,6 @@
 #pragma once
-// The field reader both data files share: numbers and texts separated by commas, blanks or line
-// ends, read one after another with no regard to lines.
+// The field reader the data files share: numbers and texts separated by commas, blanks or line
+// ends, read one after another with no regard to lines; and the field form they write.
 
 #include <string>
 #include <string_view>
@@ -43,5 +43,14 @@ class FieldReader {
   std::size_t pos_ = 0;
   bool dropped_ = false;
 };
+
+// A text field as the files write it: plain, or in double quotes when it holds a comma or begins
+// with a blank or a double quote, so that readText brings it back the same.
+std::string fileField(const std::string& text);
+
+// Whether a text reads back from a file as the same one field (see fileField): no line-end byte
+// or Ctrl-Z in it, and no double quote in a text that needs the quotes. Every text the reader
+// brings in is one.
+bool fileCarries(std::string_view text);
 
 }  // namespace orvex

@@ -15,6 +15,34 @@ bool Devices::keepCopy(const std::string& name, const std::string& copyName) {
       [&] { return naming(copyName, [&] { return platform_.files.keepCopy(name, copyName); }); });
 }
 
+namespace {
+
+template <class Step>
+std::optional<PlatformError> failureOf(const std::string& name, Step&& step) {
+  try {
+    step();
+    return std::nullopt;
+  } catch (const PlatformError& e) {
+    return PlatformError(e.number(), e.subject().empty() ? name : e.subject());
+  }
+}
+
+}  // namespace
+
+std::optional<PlatformError> Devices::tryReadFile(const std::string& name, std::string& bytes) {
+  return failureOf(name, [&] { bytes = platform_.files.readFile(name); });
+}
+
+std::optional<PlatformError> Devices::tryReplaceFile(const std::string& name,
+                                                     std::string_view bytes) {
+  return failureOf(name, [&] { platform_.files.replaceFile(name, bytes); });
+}
+
+std::optional<PlatformError> Devices::tryKeepCopy(const std::string& name,
+                                                  const std::string& copyName) {
+  return failureOf(copyName, [&] { platform_.files.keepCopy(name, copyName); });
+}
+
 void Devices::loadImage(const std::string& file, std::optional<int> page) {
   readFileAs(file, [&](const std::string& bytes) { platform_.console.loadImage(bytes, page); });
 }

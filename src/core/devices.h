@@ -29,6 +29,12 @@ class Devices {
   void replaceFile(const std::string& name, std::string_view bytes);
   // A copy of the file `name` as `copyName` (see FileSystem::keepCopy), as one step.
   bool keepCopy(const std::string& name, const std::string& copyName);
+  // For files whose failure must not interrupt what the operator is doing (the memory record, a
+  // side note of writes already made): the failure comes back as the error instead of a prompt.
+  std::optional<PlatformError> tryReadFile(const std::string& name, std::string& bytes);
+  std::optional<PlatformError> tryReplaceFile(const std::string& name, std::string_view bytes);
+  std::optional<PlatformError> tryKeepCopy(const std::string& name, const std::string& copyName);
+
   // A screen image from its file onto a page of the console, or to its own address (no page).
   void loadImage(const std::string& file, std::optional<int> page);
 

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "platform/number_form.h"
+#include "platform/scope_guard.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -30,26 +32,21 @@ PromptText promptFor(int n) {
   }
 }
 
-std::string trimmedUpper(const std::string& text) {
-  std::size_t b = text.find_first_not_of(' ');
-  std::size_t e = text.find_last_not_of(' ');
-  std::string out = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-// What failed, as "COM1: Device I/O error", on one screen line; once the error has come back,
-// with " - type QUIT to leave the program". A long subject is cut at its end, so the file or port
-// it names still shows.
-std::string causeNotice(const PlatformError& error, bool wayOut) {
+// What failed, as "COM1: Device I/O error", on one screen line, then the note; once the error
+// has come back, with " - type QUIT to leave the program". A long subject is cut at its end, so
+// the file or port it names still shows.
+std::string causeNotice(const PlatformError& error, bool wayOut,
+                        const ErrorRecovery::CauseNote& causeNote) {
+  constexpr std::size_t kLine = 79;
   const std::string tail = wayOut ? " - type QUIT to leave the program" : "";
   std::string text(error.text());
-  if (error.subject().empty()) return text + tail;
   std::string subject = error.subject();
-  std::size_t room = 79 - tail.size() - text.size() - 2;
+  std::size_t room = kLine - tail.size() - text.size() - (subject.empty() ? 0 : 2);
   if (subject.size() > room) subject = subject.substr(0, room - 3) + "...";
-  return subject + ": " + text + tail;
+  std::string cause = subject.empty() ? text : subject + ": " + text;
+  const std::size_t noteRoom = kLine - tail.size() - cause.size();
+  std::string note = causeNote ? causeNote(error, noteRoom) : "";
+  return cause + note.substr(0, noteRoom) + tail;
 }
 
 }  // namespace
@@ -71,24 +68,34 @@ void ErrorRecovery::handleRepeatedDeviceError(const PlatformError& error, int fa
   prompt(error, failures, Tone::AlreadySounded);
 }
 
+void ErrorRecovery::showCause(const PlatformError& error, bool wayOut) {
+  // On the window's last rows, below the prompt's two, so the prompt stands where it always does.
+  // The last row holds the error's advice when it has one (the cause and its fix: a port this
+  // user may not open), with the cause notice above it.
+  const int last = console_.windowBottom();
+  const int firstFree = console_.windowTop() + 2;
+  int row = last;
+  if (!error.advice().empty() && last >= firstFree) {
+    console_.locate(last, 1);
+    console_.print(error.advice().substr(0, 79));
+    --row;
+  }
+  if (row >= firstFree) {
+    console_.locate(row, 1);
+    console_.print(causeNotice(error, wayOut, causeNote_));
+  }
+  console_.locate(console_.windowTop(), 1);
+}
+
 void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) {
   // A failure while the operator is being prompted is not handled: it ends the program.
-  if (active_) throw ProgramExit{1, error.what()};
-  active_ = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{active_};
+  if (active_) throw ProgramExit{1, error.what(), error.advice()};
+  FlagRaised prompting(active_);
   std::string reply;
   try {
     console_.clearWindow();
     if (tone == Tone::Sound) errorTone_();
-    if (console_.windowBottom() > console_.windowTop() + 1) {
-      // On the window's last row, so the prompt stands where it always does.
-      console_.locate(console_.windowBottom(), 1);
-      console_.print(causeNotice(error, failures > 0));
-      console_.locate(console_.windowTop(), 1);
-    }
+    showCause(error, failures > 0);
     PromptText p = promptFor(error.number());
     const bool escapeLeaves = escapeLeaves_ > 0;
     if (p.text) {
@@ -103,7 +110,8 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) 
     throw ProgramExit{1, inner.what()};
   }
   // What is typed is not used, except to leave a prompt that keeps coming back.
-  if (failures > 0 && trimmedUpper(reply) == "QUIT") throw ProgramExit{1, error.what()};
+  if (failures > 0 && upperCased(trimmed(reply, " ")) == "QUIT")
+    throw ProgramExit{1, error.what(), error.advice()};
 }
 
 }  // namespace orvex

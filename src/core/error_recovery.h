@@ -3,6 +3,7 @@
 // through attempt(): a numbered failure prompts the operator in the current window and the same
 // step runs again; a device I/O error (57) abandons the routine for a fresh status request instead.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -10,6 +11,7 @@
 #include "core/exits.h"
 #include "platform/console.h"
 #include "platform/error.h"
+#include "platform/scope_guard.h"
 
 namespace orvex {
 
@@ -17,6 +19,12 @@ class ErrorRecovery {
  public:
   ErrorRecovery(Console& console, std::function<void()> errorTone)
       : console_(console), errorTone_(std::move(errorTone)) {}
+
+  // What the cause line adds after the cause of `error` (where to get a missing file, ...), in
+  // at most `room` characters, the room the file or port named and the way out leave; "" for
+  // nothing.
+  using CauseNote = std::function<std::string(const PlatformError& error, std::size_t room)>;
+  void setCauseNote(CauseNote note) { causeNote_ = std::move(note); }
 
   // From start-up step 9 on; before that a failure ends the program.
   void install() { installed_ = true; }
@@ -38,15 +46,9 @@ class ErrorRecovery {
   // While one of these is alive, ESC at a prompt gives up the failed step: the prompt throws
   // LeftAtPrompt to the code that set the scope, which leaves what it was doing. Enter still
   // tries the step again.
-  class EscapeLeaves {
+  class EscapeLeaves : DepthRaised {
    public:
-    explicit EscapeLeaves(ErrorRecovery& recovery) : depth_(recovery.escapeLeaves_) { ++depth_; }
-    ~EscapeLeaves() { --depth_; }
-    EscapeLeaves(const EscapeLeaves&) = delete;
-    EscapeLeaves& operator=(const EscapeLeaves&) = delete;
-
-   private:
-    int& depth_;
+    explicit EscapeLeaves(ErrorRecovery& recovery) : DepthRaised(recovery.escapeLeaves_) {}
   };
 
   // Talk to the operator about `error`, the `failures`-th time in a row it came back (0 the first
@@ -62,9 +64,11 @@ class ErrorRecovery {
  private:
   enum class Tone { Sound, AlreadySounded };
   void prompt(const PlatformError& error, int failures, Tone tone);
+  void showCause(const PlatformError& error, bool wayOut);
 
   Console& console_;
   std::function<void()> errorTone_;
+  CauseNote causeNote_;
   bool installed_ = false;
   bool active_ = false;
   int escapeLeaves_ = 0;

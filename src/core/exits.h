@@ -5,10 +5,12 @@
 
 namespace orvex {
 
-// The run ends: `status` for the operating system, `message` (if any) for standard error.
+// The run ends: `status` for the operating system, `message` (if any) for standard error, and
+// `note` (if any) after it, telling what to do.
 struct ProgramExit {
   int status = 0;
   std::string message;
+  std::string note = {};
 };
 
 // The setup dialog's new settings take effect: start again from the reading of the settings.

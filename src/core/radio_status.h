@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/scope_guard.h"
+
 namespace orvex {
 
 struct RadioStatus {
@@ -24,17 +26,7 @@ struct LoadingFlags {
   bool memoryStepActive = false;  // U or D is stepping the memory channel
 };
 
-// Raises one loading flag for a scope and lowers it however the scope is left, so that a sequence
-// abandoned by a failure never leaves a later setter silently skipping its status request.
-class FlagRaised {
- public:
-  explicit FlagRaised(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagRaised() { flag_ = false; }
-  FlagRaised(const FlagRaised&) = delete;
-  FlagRaised& operator=(const FlagRaised&) = delete;
-
- private:
-  bool& flag_;
-};
+// A loading flag is raised with FlagRaised, so that a sequence abandoned by a failure never
+// leaves a later setter silently skipping its status request.
 
 }  // namespace orvex

@@ -9,7 +9,8 @@ Services::Services(Platform& platform)
       clock(platform.clock),
       pollPoint(platform.pollPoint),
       recovery(platform.console, [this] { errorTone(); }),
-      devices(platform, recovery) {}
+      devices(platform, recovery),
+      memories(devices, platform.clock) {}
 
 void Services::keyBeep() {
   if (settings.beepsOn()) console.tone(2500, 1);

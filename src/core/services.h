@@ -12,9 +12,11 @@
 #include "core/devices.h"
 #include "core/error_recovery.h"
 #include "core/exits.h"
+#include "core/memory_book.h"
 #include "core/radio_status.h"
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "platform/scope_guard.h"
 
 namespace orvex {
 
@@ -32,6 +34,8 @@ class Services {
   Settings settings;
   RadioStatus status;
   LoadingFlags flags;
+  // What the radio's memory channels were written with.
+  MemoryBook memories;
 
   // 2500 Hz for one clock tick, only when key beeps are on.
   void keyBeep();
@@ -66,25 +70,24 @@ class Services {
       body();
     } catch (const StatusRequestInstead&) {
       if (statusRequestDepth_ > 0) throw;
+      ++abandoned_;
       requestStatus();
     }
   }
+  // How many routines a device error has abandoned so far: a sequence of frames went out whole
+  // only if this did not change while it ran.
+  long abandonedRoutines() const { return abandoned_; }
   // Marks the extent of a status request for routine().
-  class InStatusRequest {
+  class InStatusRequest : DepthRaised {
    public:
-    explicit InStatusRequest(Services& s) : depth_(s.statusRequestDepth_) { ++depth_; }
-    ~InStatusRequest() { --depth_; }
-    InStatusRequest(const InStatusRequest&) = delete;
-    InStatusRequest& operator=(const InStatusRequest&) = delete;
-
-   private:
-    int& depth_;
+    explicit InStatusRequest(Services& s) : DepthRaised(s.statusRequestDepth_) {}
   };
   bool inStatusRequest() const { return statusRequestDepth_ > 0; }
 
  private:
   std::function<void()> statusRequest_;
   int statusRequestDepth_ = 0;
+  long abandoned_ = 0;
 };
 
 }  // namespace orvex

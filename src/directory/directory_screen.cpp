@@ -6,6 +6,7 @@
 
 #include "directory/directory_file.h"
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -18,7 +19,6 @@ constexpr std::string_view kModePrompt = "MODE  (L)SB (U)SB (A)M  (C)W (R)TTY (F
 constexpr std::string_view kCopyKept =
     "THE OLD ORVEX.DIR IS KEPT AS ORVEX.DIR.bak: IT HELD WHAT WAS NOT READ";
 constexpr double kNoteTime = 3;
-constexpr int kPageEntries = 40;
 constexpr int kNameLength = 30;
 constexpr int kScanNameLength = 17;
 constexpr double kFrameGap = 0.2;
@@ -28,13 +28,8 @@ constexpr double kShortestDwell = 0.5;
 // A text from the file as one screen line of at most `room` cells: control characters, which the
 // console would act on, show as blanks.
 std::string shown(std::string_view text, int room) {
-  std::string line(text.substr(0, static_cast<std::size_t>(std::max(room, 0))));
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  return line;
+  return blankedControls(std::string(text.substr(0, static_cast<std::size_t>(std::max(room, 0)))));
 }
-
-int wholeNumber(double v) { return static_cast<int>(roundHalfEven(v)); }
 
 }  // namespace
 
@@ -168,7 +163,7 @@ bool DirectoryScreen::prompt() {
 void DirectoryScreen::tuneToEntry(double v, bool fromPrompt) {
   services_.routine([&] {
     if (fromPrompt && v > directory_.count) return;
-    const DirectoryEntry entry = directory_.entry(wholeNumber(v));
+    const DirectoryEntry entry = directory_.entry(nearestWhole(v));
     // An empty frequency, or one no radio has (a hand-edited file), sends nothing at all.
     if (!frequencyTextInRange(entry.frequency)) return;
     RadioStatus& status = services_.status;
@@ -196,7 +191,7 @@ void DirectoryScreen::editEntry() {
       if (!v) return leave();
       // v above 0.5 is what rounds to 1 or more.
       if (*v <= kLastEditableEntry && *v > 0.5) {
-        n = wholeNumber(*v);
+        n = nearestWhole(*v);
         break;
       }
       services_.errorTone();
@@ -240,17 +235,31 @@ void DirectoryScreen::editEntry() {
   });
 }
 
-void DirectoryScreen::writeEntryToMemory(int n, int channel) {
+void DirectoryScreen::writeEntryToMemory(int n, int channel, MemoryWrite how) {
   services_.routine([&] {
     const DirectoryEntry entry = directory_.entry(n);
+    const long abandoned = services_.abandonedRoutines();
     civ_.selectMemory(channel);
     civ_.waitSeconds(kFrameGap);
     civ_.setFrequency(entry.frequency);
     civ_.waitSeconds(kFrameGap);
-    if (std::optional<ModeCode> code = modeCodeOfName(entry.mode)) civ_.setMode(*code);
+    std::optional<ModeCode> code = modeCodeOfName(entry.mode);
+    if (code) civ_.setMode(*code);
     civ_.waitSeconds(kFrameGap);
-    civ_.sendFrame(0x09);
+    civ_.sendFrame(civ::VfoToMemory);
+    // The record learns what the frames carried, once all of them went out.
+    std::optional<std::array<std::uint8_t, 4>> sent = encodeFrequency(entry.frequency);
+    if (sent && services_.abandonedRoutines() == abandoned)
+      services_.memories.note(channel, frequencyHzOf(*sent), code, entry.name, how);
   });
+}
+
+void DirectoryScreen::showMemoryNote() {
+  std::string note = services_.memories.takeNote();
+  if (note.empty()) return;
+  clearPromptRow();
+  printOnPromptRow(1, note);
+  civ_.waitSeconds(kNoteTime);
 }
 
 void DirectoryScreen::loadSingleMemory() {
@@ -265,9 +274,10 @@ void DirectoryScreen::loadSingleMemory() {
       double c = *memory;
       // An entry without a frequency the radio has would write the VFO's frequency into the
       // channel: refused as well.
-      if (v >= 1 && v <= kListedEntries && c >= 1 && c <= kMemoryChannels &&
-          frequencyTextInRange(directory_.entry(wholeNumber(v)).frequency)) {
-        writeEntryToMemory(wholeNumber(v), wholeNumber(c));
+      if (v >= 1 && v <= kListedEntries && c >= 1 && c <= memoryChannels &&
+          frequencyTextInRange(directory_.entry(nearestWhole(v)).frequency)) {
+        writeEntryToMemory(nearestWhole(v), nearestWhole(c), MemoryWrite::Load);
+        showMemoryNote();
         return;
       }
       services_.errorTone();
@@ -287,7 +297,7 @@ void DirectoryScreen::loadMemoryBlock() {
       if (s >= 1 && s <= kListedEntries) break;
       services_.errorTone();
     }
-    int first = wholeNumber(s);
+    int first = nearestWhole(s);
     double e = 0;
     int last = 0;
     for (;;) {
@@ -295,8 +305,8 @@ void DirectoryScreen::loadMemoryBlock() {
       if (!end) return;
       e = *end;
       // A run of more than 26 entries could fit no channels: the ending is asked again.
-      if (e >= 1 && e <= kListedEntries && e >= s && wholeNumber(e) - first < kMemoryChannels) {
-        last = wholeNumber(e);
+      if (e >= 1 && e <= kListedEntries && e >= s && nearestWhole(e) - first < memoryChannels) {
+        last = nearestWhole(e);
         break;
       }
       services_.errorTone();
@@ -307,29 +317,34 @@ void DirectoryScreen::loadMemoryBlock() {
       if (!start) return;
       double m = *start;
       // Both as typed and as whole channels the last one must not pass 26, and none is below 1.
-      if (m >= 1 && e - s + m <= kMemoryChannels &&
-          last - first + wholeNumber(m) <= kMemoryChannels) {
-        channel = wholeNumber(m);
+      if (m >= 1 && e - s + m <= memoryChannels &&
+          last - first + nearestWhole(m) <= memoryChannels) {
+        channel = nearestWhole(m);
         break;
       }
       services_.errorTone();
     }
     for (int k = first; k <= last; ++k) {
       std::string key = services_.console.inkey();
-      clearPromptRow();
-      services_.console.locate(25, 1);
-      services_.console.print("LOADING MEMORY # ");
-      services_.console.printNumber(channel);
-      services_.console.print(" (<ESC> TO HALT)");
+      // An entry without a frequency the radio has is passed over; its channel stays as it was,
+      // and the progress line, which names only channels written, stays as it is.
+      const bool written = frequencyTextInRange(directory_.entry(k).frequency);
+      if (written) {
+        clearPromptRow();
+        services_.console.locate(25, 1);
+        services_.console.print("LOADING MEMORY # ");
+        services_.console.printNumber(channel);
+        services_.console.print(" (<ESC> TO HALT)");
+      }
       if (key == std::string(1, kEscape)) {
         services_.keyBeep();
         break;
       }
-      // An entry without a frequency the radio has is passed over; its channel stays as it was.
-      if (frequencyTextInRange(directory_.entry(k).frequency)) writeEntryToMemory(k, channel);
+      if (written) writeEntryToMemory(k, channel, MemoryWrite::Bulk);
       ++channel;
     }
     civ_.selectMemory(1);
+    showMemoryNote();
   });
 }
 

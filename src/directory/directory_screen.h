@@ -13,10 +13,8 @@
 
 namespace orvex {
 
-// The last entry the list shows and the prompt tunes or loads; the editor goes one further.
-inline constexpr int kListedEntries = 480;
-inline constexpr int kLastEditableEntry = 481;
-inline constexpr int kMemoryChannels = 26;
+// The editor goes one entry further than the list shows and the prompt tunes or loads.
+inline constexpr int kLastEditableEntry = kListedEntries + 1;
 
 class DirectoryScreen {
  public:
@@ -31,7 +29,9 @@ class DirectoryScreen {
   void tuneToEntry(double v, bool fromPrompt);
   void editEntry();
   // Entry n into memory channel `channel`: select, frequency, mode, write, 0.2 s apart.
-  void writeEntryToMemory(int n, int channel);
+  void writeEntryToMemory(int n, int channel, MemoryWrite how);
+  // A note of the memory record (a failed save) on the prompt row, held for a moment.
+  void showMemoryNote();
   void loadSingleMemory();
   void loadMemoryBlock();
   void scanDirectory();

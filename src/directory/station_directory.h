@@ -5,11 +5,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data_fields.h"
+
 namespace orvex {
 
 // The slots every table has; a file may bring more entries, and the table grows to hold them.
 inline constexpr int kDirectorySlots = 500;
 inline constexpr const char* kDirectoryFile = "ORVEX.DIR";
+// The list shows entries 1 to 480, forty to a page: twenty in each half of the screen.
+inline constexpr int kListedEntries = 480;
+inline constexpr int kPageEntries = 40;
 
 // Three 8-bit texts; all empty in a slot that was never filled.
 struct DirectoryEntry {
@@ -34,11 +39,6 @@ struct StationDirectory {
   // Entry k; an empty entry for a slot the table does not hold.
   const DirectoryEntry& entry(int k) const;
 };
-
-// Whether a text reads back from the file as the same one field, written plain or, when it holds a
-// comma or begins with a blank or a double quote, in double quotes: no line-end byte or Ctrl-Z in
-// it, and no double quote in a text that needs the quotes. Every text the reader brings in is one.
-bool fileCarries(std::string_view text);
 
 // The table held by the bytes of a directory file. Fields are read one after another, not by line:
 // the count as a number, then name, frequency and mode for each slot 1..count. The table grows

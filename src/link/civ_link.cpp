@@ -4,7 +4,7 @@
 #include <array>
 
 #include "civ/frame_reading.h"
-#include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -26,13 +26,12 @@ CivLink::CivLink(Services& services) : services_(services) {
 }
 
 void CivLink::sendFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
-  std::string frame = civFrame(command, data);
+  std::string frame =
+      commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()});
   services_.routine([&] { services_.devices.write(frame); });
 }
 
-int CivLink::controllerEventPort() const {
-  return static_cast<int>(roundHalfEven(services_.settings.controllerPort));
-}
+int CivLink::controllerEventPort() const { return nearestWhole(services_.settings.controllerPort); }
 
 void CivLink::openControllerPort() {
   services_.devices.openPort(portDeviceText(services_.settings.controllerPort), 11);
@@ -80,12 +79,12 @@ void CivLink::requestStatusOnce() {
   int port = controllerEventPort();
   devices.setReceiveHandler(port, [this] { serveHandler(&CivLink::frequencyReplyHandler); });
   devices.receiveOn(port);
-  sendFrame(0x03);
+  sendFrame(civ::ReadFrequency);
   waitSeconds(0.1);
 
   devices.setReceiveHandler(port, [this] { serveHandler(&CivLink::modeReplyHandler); });
   devices.receiveOn(port);
-  sendFrame(0x04);
+  sendFrame(civ::ReadMode);
   waitSeconds(0.1);
 }
 
@@ -169,7 +168,7 @@ void CivLink::frequencyReplyHandler() {
   RadioStatus& status = services_.status;
   std::string previous = status.frequencyText;
   status.frequencyText = "";
-  Served served = serveReply(frequencyReplyHeader, 4, [&](const ReplyScan& reply) {
+  Served served = serveReply(frequencyReplyHeader(), 4, [&](const ReplyScan& reply) {
     switch (reply.state) {
       case ReplyScan::State::Complete:
         status.frequencyText = decodeFrequency(bytesOf(reply.data));
@@ -189,7 +188,7 @@ void CivLink::modeReplyHandler() {
   RadioStatus& status = services_.status;
   std::string previous = status.modeText;
   status.modeText = "";
-  Served served = serveReply(modeReplyHeader, 1, [&](const ReplyScan& reply) {
+  Served served = serveReply(modeReplyHeader(), 1, [&](const ReplyScan& reply) {
     switch (reply.state) {
       case ReplyScan::State::Complete:
         status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
@@ -215,7 +214,7 @@ void CivLink::setFrequency(std::string_view kHzText) {
       services_.errorTone();
       return;
     }
-    sendFrame(0x05, *data);
+    sendFrame(civ::SetFrequency, *data);
     if (!loading()) requestStatus();
   });
 }
@@ -226,10 +225,10 @@ void CivLink::selectMemory(int n) {
     const LoadingFlags& flags = services_.flags;
     status.selectedMemory = static_cast<float>(n);
     std::array<std::uint8_t, 1> channel{bcdByte(n)};
-    sendFrame(0x08, channel);
+    sendFrame(civ::SelectMemory, channel);
     if (flags.manualLoadActive || flags.memoryStepActive || flags.directoryOpen) return;
     waitSeconds(0.2);
-    sendFrame(0x08);
+    sendFrame(civ::SelectMemory);
     status.sourceText = "MEMORY ";
     requestStatus();
     if (status.statusCheckingDisabled) {
@@ -249,7 +248,7 @@ ModeCode CivLink::modeFromLetter(char letter) {
 void CivLink::setMode(ModeCode code) {
   services_.routine([&] {
     std::array<std::uint8_t, 1> data{static_cast<std::uint8_t>(code)};
-    sendFrame(0x06, data);
+    sendFrame(civ::SetMode, data);
     if (!loading()) requestStatus();
   });
 }

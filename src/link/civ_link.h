@@ -29,12 +29,12 @@ class CivLink {
   // Wait on the clock while serving receive events.
   void waitSeconds(double seconds);
 
-  // Command 0x05, then a status refresh unless a loading flag is set. A value that cannot be
+  // SetFrequency, then a status refresh unless a loading flag is set. A value that cannot be
   // sent as eight digits is refused with the error tone and no frame.
   void setFrequency(std::string_view kHzText);
   // Sets the panel's mode text to the letter's mode and returns its code.
   ModeCode modeFromLetter(char letter);
-  // Command 0x06, then a status refresh unless a loading flag is set.
+  // SetMode, then a status refresh unless a loading flag is set.
   void setMode(ModeCode code);
 
   // Select memory channel n (1 to 26, whole, range-tested by the caller) and show it on the panel.

@@ -3,22 +3,26 @@
 // one line in, a request out (a pure parse), and the reply text for a request once it has been
 // answered. The server around it does the sockets and the radio.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "civ/codes.h"
+#include "civ/modes.h"
 
 namespace orvex {
 
-// Hamlib's error codes, sent as "RPRT -n".
-namespace rigerr {
+namespace rigerr {  // Hamlib's codes, sent negated: "RPRT -n"
 inline constexpr int Ok = 0;
 inline constexpr int InvalidArgument = 1;  // a malformed line or a value out of range
 inline constexpr int NotImplemented = 4;   // an unknown command
-inline constexpr int NotAvailable = 11;    // a feature this radio's link does not have
-inline constexpr int BusBusy = 14;         // the operator held the radio longer than a client waits
+inline constexpr int TimedOut =
+    5;  // the port is closed, in an error prompt, or the radio did not answer
+inline constexpr int Rejected = 9;       // the radio answered FA
+inline constexpr int NotAvailable = 11;  // also: a side the radio has not reported since start
+inline constexpr int BusBusy = 14;       // the operator held the radio longer than a client waits
 }  // namespace rigerr
 
 // The longest command line a client may send, its line end not counted.
@@ -29,6 +33,7 @@ enum class RigAction {
   Quit,
   CheckVfo,
   DumpState,
+  DumpCaps,
   GetFrequency,
   SetFrequency,
   GetMode,
@@ -42,14 +47,35 @@ enum class RigAction {
   GetMemory,
   SetMemory,
   GetPowerStatus,
-  GetLockMode,  // Hamlib's client asks before each mode set
-  Refused,      // answered with `error` alone
+  GetLockMode,  // Hamlib 4.6's client asks before each mode set
+  GetVfoInfo,
+  GetVfoList,
+  GetModes,
+  GetLevel,
+  Refused,  // answered with its error alone
 };
 
 enum class RigVfo { A, B, Memory };
 
+// How a successful reply in the plain form ends: after its values (a read), with "RPRT 0" after
+// whatever it printed (a set, and the few reads rigctld answers so), or with neither.
+enum class RigEnding { Values, Result, Bare };
+
+// One row of the command table: everything the parse and the reply need to know of a command.
+struct RigCommand {
+  char letter;  // 0: long name only
+  std::string_view longName;
+  RigAction action;
+  int argumentsIn;
+  std::array<std::string_view, 5> labels;  // of the values out, for the extended reply
+  RigEnding ending = RigEnding::Values;
+  bool sets = false;      // carried out on the radio by the main loop
+  bool takesVfo = false;  // a VFO word may follow its name
+};
+
 struct RigRequest {
   RigAction action = RigAction::None;
+  const RigCommand* command = nullptr;  // its row; none for a blank or unknown command
   // The reply form: plain, or extended ('+' gives '\n' between items, ';' and others themselves).
   bool extended = false;
   char separator = '\n';
@@ -59,23 +85,38 @@ struct RigRequest {
   std::uint32_t hz = 0;           // SetFrequency
   ModeCode mode = ModeCode::Usb;  // SetMode
   RigVfo vfo = RigVfo::A;         // SetVfo
+  bool sameVfo = false;           // SetVfo to the current side: nothing to do
   int channel = 0;                // SetMemory: 1 to 26
+  std::optional<RigVfo> target;   // the side a read or a set names; none: the current side
   bool changesRadio() const;      // a set that goes to the radio (not a no-op)
 };
 
-// What the reads answer, taken from the panel's record.
-struct RigReading {
-  std::uint32_t hz = 0;  // 0 when the radio has not reported
+// What the radio last reported for one side; reported=false until the first report since start.
+struct RigSide {
+  bool reported = false;
+  std::uint32_t hz = 0;
   std::optional<ModeCode> mode;
-  RigVfo vfo = RigVfo::A;
-  int memory = 0;  // 0: none selected
 };
 
-// One line without its line end (a CR before it is allowed).
+// What the reads answer: the program's record of the radio's reports, never the panel's texts.
+struct RigReading {
+  bool available = true;  // false while the port is closed or an error prompt is up: reads and sets
+                          // answer RPRT -5 at once
+  RigVfo vfo = RigVfo::A;        // the side the radio is on as far as the program knows
+  int memory = 0;                // the selected channel, 0 = none
+  std::array<RigSide, 3> sides;  // indexed by static_cast<int>(RigVfo): A, B, Memory
+  const RigSide& side(RigVfo v) const { return sides[static_cast<int>(v)]; }
+};
+
+// The commands of one line, in order: rigctld reads a stream of commands, so one line may hold
+// several ("+f +m +v", "fmv"); a mark applies to the one command it follows. A CR before the
+// line end is allowed. Nothing for a blank line.
+std::vector<RigRequest> parseRigLine(std::string_view line);
+// The first command of a line (a blank request for a blank line).
 RigRequest parseRigCommand(std::string_view line);
 
 // The reply to a request: for a read the values of `reading`, for a set the result `error`
-// (0 done, or a positive code). Nothing for a blank line or q.
+// (0 done, or a positive code). Nothing for a blank line.
 std::string rigReply(const RigRequest& request, const RigReading& reading, int error = 0);
 
 // The Hamlib name of a mode ("USB") and the passband reported with it.

@@ -11,6 +11,11 @@ namespace orvex {
 namespace {
 const std::string kTooLong =
     "cut off: a line longer than " + std::to_string(kLongestRigLine) + " bytes";
+
+// The length of a line without its line end: an LF, and a CR before it.
+std::size_t lineLength(std::string_view line) {
+  return line.ends_with('\r') ? line.size() - 1 : line.size();
+}
 }  // namespace
 
 RigServer::RigServer(PollPoint& pollPoint, std::unique_ptr<StreamListener> listener, RigRadio radio,
@@ -93,39 +98,64 @@ void RigServer::dropIfDone(Client& client) {
 
 void RigServer::answerLines(Client& client) {
   while (!client.gone && !client.waitingSet) {
-    std::size_t end = client.input.find('\n');
-    if (end == std::string::npos) {
-      if (client.input.size() > kLongestRigLine) drop(client, kTooLong);
+    if (client.queued.empty() && !takeLine(client)) return;
+    if (client.queued.empty()) continue;
+    RigRequest request = std::move(client.queued.front());
+    client.queued.pop_front();
+    RigReading reading = radio_.read();
+    if (request.action == RigAction::Quit) {
+      // Answered like any command, then the client is closed once the answer has gone out.
+      client.output += rigReply(request, reading);
+      client.input.clear();
+      client.queued.clear();
+      client.ended = true;
+      client.connection->wantReadable(false);
       return;
     }
-    if (end > kLongestRigLine + 1) return drop(client, kTooLong);
-    std::string line = client.input.substr(0, end);
-    client.input.erase(0, end + 1);
-
-    double now = clock_.now();
-    if (now - client.windowStart >= 1.0) {
-      client.windowStart = now;
-      client.linesInWindow = 0;
-    }
-    if (++client.linesInWindow > limits_.mostLinesPerSecond)
-      return drop(client, "cut off: more than " + std::to_string(limits_.mostLinesPerSecond) +
-                              " lines a second");
-
-    if (pollPoint_.trace().on()) {
-      std::string_view shown = line;
-      if (shown.ends_with('\r')) shown.remove_suffix(1);
-      trace(client, ": " + escapedControls(shown));
-    }
-    RigRequest request = parseRigCommand(line);
-    if (request.action == RigAction::Quit) return drop(client, "closed");
-    if (request.changesRadio()) {
+    if (request.changesRadio() && reading.available) {
       client.waitingSet = std::move(request);
-      client.setDeadline = now + limits_.setPatience;
+      client.setDeadline = clock_.now() + limits_.setPatience;
       waiting_.push_back(&client);
       return;
     }
-    client.output += rigReply(request, radio_.read());
+    client.output += rigReply(request, reading, request.changesRadio() ? rigerr::TimedOut : 0);
   }
+}
+
+bool RigServer::takeLine(Client& client) {
+  std::size_t end = client.input.find('\n');
+  if (end == std::string::npos) {
+    if (lineLength(client.input) > kLongestRigLine) drop(client, kTooLong);
+    return false;
+  }
+  std::string_view whole(client.input.data(), end);
+  if (lineLength(whole) > kLongestRigLine) {
+    drop(client, kTooLong);
+    return false;
+  }
+  std::string line(whole);
+  client.input.erase(0, end + 1);
+
+  if (pollPoint_.trace().on()) {
+    std::string_view shown = line;
+    if (shown.ends_with('\r')) shown.remove_suffix(1);
+    trace(client, ": " + escapedControls(shown));
+  }
+  std::vector<RigRequest> requests = parseRigLine(line);
+  // Each command counts, so that a line of many is no way around the limit; a blank line as one.
+  double now = clock_.now();
+  if (now - client.windowStart >= 1.0) {
+    client.windowStart = now;
+    client.commandsInWindow = 0;
+  }
+  client.commandsInWindow += std::max<int>(1, static_cast<int>(requests.size()));
+  if (client.commandsInWindow > limits_.mostCommandsPerSecond) {
+    drop(client, "cut off: more than " + std::to_string(limits_.mostCommandsPerSecond) +
+                     " commands a second");
+    return false;
+  }
+  for (RigRequest& request : requests) client.queued.push_back(std::move(request));
+  return true;
 }
 
 void RigServer::flush(Client& client) {
@@ -144,6 +174,8 @@ void RigServer::flush(Client& client) {
 void RigServer::drop(Client& client, std::string_view why) {
   if (client.gone) return;
   client.gone = true;
+  // What was answered before the cut still goes out, as far as the socket takes it at once.
+  if (!client.output.empty() && why != "gone") client.connection->send(client.output);
   trace(client, why);
   ++cutOff_;
   waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &client), waiting_.end());

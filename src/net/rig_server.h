@@ -1,9 +1,9 @@
 #pragma once
 // The station's other programs share the radio through this server: Hamlib's rigctld protocol on
 // a listening socket, served at the poll point with no thread. Reads are answered at once from
-// the panel's record; sets wait for the main loop, which carries them out between the operator's
-// commands, and are refused as busy when that takes longer than a client waits. Clients that
-// send too much, too fast, or stop reading their replies are cut off.
+// the record of the radio's reports; sets wait for the main loop, which carries them out between
+// the operator's commands, and are refused as busy when that takes longer than a client waits.
+// Clients that send too much, too fast, or stop reading their replies are cut off.
 
 #include <cstdint>
 #include <deque>
@@ -28,10 +28,10 @@ struct RigRadio {
 
 struct RigServerLimits {
   std::size_t mostClients = 8;
-  std::size_t mostUnsent = 65536;  // replies a client has not taken
-  std::size_t mostHeld = 8192;     // input kept while the client's set waits
-  std::size_t readPerWake = 4096;  // taken from one client at one wake
-  int mostLinesPerSecond = 500;    // more is a flood
+  std::size_t mostUnsent = 65536;   // replies a client has not taken
+  std::size_t mostHeld = 8192;      // input kept while the client's set waits
+  std::size_t readPerWake = 4096;   // taken from one client at one wake
+  int mostCommandsPerSecond = 500;  // more is a flood
   // Seconds a set may wait for the main loop before it is refused as busy: Hamlib's network
   // client gives up on a reply after one second, and the set itself takes over half of that.
   double setPatience = 0.25;
@@ -60,10 +60,11 @@ class RigServer {
     std::uint64_t id = 0;
     std::string input;
     std::string output;
+    std::deque<RigRequest> queued;  // the commands of a line not yet answered
     std::optional<RigRequest> waitingSet;
     double setDeadline = 0;
     double windowStart = 0;
-    int linesInWindow = 0;
+    int commandsInWindow = 0;
     bool gone = false;
     bool ended = false;  // the client has sent its last byte; what it sent is still answered
   };
@@ -81,6 +82,9 @@ class RigServer {
   void acceptClients();
   void serve(Client& client);
   void answerLines(Client& client);
+  // Takes the next complete line into the client's queue; false when there is none (or the
+  // client was cut off for it).
+  bool takeLine(Client& client);
   void flush(Client& client);
   // Drop a client that has ended once nothing of it is left to do.
   void dropIfDone(Client& client);

@@ -2,17 +2,18 @@
 
 #include "panel/front_panel.h"
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr int kChannels = 26;
+constexpr int kChannels = memoryChannels;
 
 bool channelInRange(double n) { return n >= 1 && n <= kChannels; }
 
 // A channel number typed with a fraction selects the nearest whole channel, halves to even.
-int wholeChannel(double n) { return static_cast<int>(roundHalfEven(n)); }
+int wholeChannel(double n) { return nearestWhole(n); }
 
 // The channel after or before the selected one, wrapping between 26 and 1; with none selected
 // yet, up gives 1 and down gives 26.
@@ -70,6 +71,7 @@ bool loadOneChannel(Services& services, CivLink& civ) {
   showModeMenu(console);
   char key = services.waitForKeyIn(modeLetters);
   services.keyBeep();
+  const long abandoned = services.abandonedRoutines();
   civ.selectMemory(x);
   civ.waitSeconds(0.2);
   civ.setFrequency(f);
@@ -77,6 +79,11 @@ bool loadOneChannel(Services& services, CivLink& civ) {
   civ.setMode(civ.modeFromLetter(key));
   civ.waitSeconds(0.2);
   memoryWrite(services, civ);
+  // Noted only when every frame of the channel went out.
+  std::optional<std::array<std::uint8_t, 4>> sent = encodeFrequency(f);
+  if (sent && services.abandonedRoutines() == abandoned)
+    services.memories.note(x, frequencyHzOf(*sent), civ.modeFromLetter(key), "",
+                           MemoryWrite::Keyboard);
   return true;
 }
 
@@ -108,12 +115,12 @@ void memoryDown(Services& services, CivLink& civ) {
 }
 
 void memoryWrite(Services& services, CivLink& civ) {
-  services.routine([&] { civ.sendFrame(0x09); });
+  services.routine([&] { civ.sendFrame(civ::VfoToMemory); });
 }
 
 void memoryToVfo(Services& services, CivLink& civ) {
   services.routine([&] {
-    civ.sendFrame(0x0A);
+    civ.sendFrame(civ::MemoryToVfo);
     civ.requestStatus();
   });
 }

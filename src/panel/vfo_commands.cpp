@@ -24,8 +24,8 @@ void selectVfo(Services& services, CivLink& civ, char letter) {
   services.routine([&] {
     bool a = letter == 'A';
     services.status.sourceText = a ? "VFO 'A '" : "VFO 'B '";
-    std::array<std::uint8_t, 1> vfo{static_cast<std::uint8_t>(a ? 0x00 : 0x01)};
-    civ.sendFrame(0x07, vfo);
+    std::array<std::uint8_t, 1> vfo{a ? civ::vfoA : civ::vfoB};
+    civ.sendFrame(civ::SelectVfo, vfo);
     civ.requestStatus();
   });
 }

@@ -27,10 +27,11 @@ std::string_view standardText(int number) {
   }
 }
 
-PlatformError::PlatformError(int number, std::string subject)
+PlatformError::PlatformError(int number, std::string subject, std::string advice)
     : std::runtime_error(subject.empty() ? std::string(standardText(number))
                                          : subject + ": " + std::string(standardText(number))),
       number_(number),
-      subject_(std::move(subject)) {}
+      subject_(std::move(subject)),
+      advice_(std::move(advice)) {}
 
 }  // namespace orvex

@@ -30,17 +30,21 @@ inline constexpr int DiskMediaError = 72;
 // The standard text of an error number ("File not found"); "Unprintable error" for unknown numbers.
 std::string_view standardText(int number);
 
-// A numbered failure raised by a platform operation. `subject` names the file or port concerned.
+// A numbered failure raised by a platform operation. `subject` names the file or port concerned;
+// `advice`, when the operation can tell, is one screen line (79 columns at most) naming the cause
+// and what the operator does about it ("/dev/ttyUSB0: Permission denied; sudo adduser ...").
 class PlatformError : public std::runtime_error {
  public:
-  explicit PlatformError(int number, std::string subject = {});
+  explicit PlatformError(int number, std::string subject = {}, std::string advice = {});
   int number() const { return number_; }
   const std::string& subject() const { return subject_; }
+  const std::string& advice() const { return advice_; }
   std::string_view text() const { return standardText(number_); }
 
  private:
   int number_;
   std::string subject_;
+  std::string advice_;
 };
 
 }  // namespace orvex

@@ -4,6 +4,7 @@
 
 #include "platform/keys.h"
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -46,12 +47,6 @@ LineEditor::Result LineEditor::key(std::string_view keyText) {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 struct Item {
   std::string text;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/scope_guard.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -74,7 +76,7 @@ std::vector<std::string> splitOptions(std::string_view text) {
       parts.push_back(part);
       part.clear();
     } else if (c != ' ') {
-      part.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+      part.push_back(upperCased(c));
     }
   }
   parts.push_back(part);
@@ -105,9 +107,7 @@ bool knownOption(const std::string& option) {
 
 SerialOptions parseDeviceText(std::string_view deviceText) {
   auto bad = [&] { return PlatformError(errnum::BadFileName, std::string(deviceText)); };
-  std::string upper;
-  for (char c : deviceText)
-    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  std::string upper = upperCased(deviceText);
   if (upper.size() < 5 || upper.compare(0, 3, "COM") != 0 ||
       !std::isdigit(static_cast<unsigned char>(upper[3])) || upper[4] != ':')
     throw bad();
@@ -263,11 +263,7 @@ bool SerialChannel::serveEvents() {
   if (!buffer_.takeArrivalFlag()) return false;
   const bool claimed = event.on && event.handler;
   if (!claimed && !unclaimed_) return false;
-  inHandler_ = true;
-  struct Release {
-    bool& flag;
-    ~Release() { flag = false; }
-  } release{inHandler_};
+  FlagRaised inHandler(inHandler_);
   if (!claimed) {
     bool done = std::function<bool()>(unclaimed_)();
     if (!done && buffer_.waiting() > 0) buffer_.raiseArrivalFlag();  // not now: look again later

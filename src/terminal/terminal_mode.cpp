@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/number_form.h"
+#include "platform/scope_guard.h"
+#include "platform/text_helpers.h"
 
 namespace orvex {
 
@@ -21,20 +22,6 @@ void show(Console& console, std::string_view text) {
   if (text == kBell && console.toneSounding()) return;
   console.print(text);
 }
-
-// While the mode runs the signal keys go to the far end as bytes; ESC is the way back.
-class SignalKeysAsBytes {
- public:
-  explicit SignalKeysAsBytes(Console& console) : console_(console) {
-    console_.setKeyboardSignals(false);
-  }
-  ~SignalKeysAsBytes() { console_.setKeyboardSignals(true); }
-  SignalKeysAsBytes(const SignalKeysAsBytes&) = delete;
-  SignalKeysAsBytes& operator=(const SignalKeysAsBytes&) = delete;
-
- private:
-  Console& console_;
-};
 
 // Terminal mode's start and end in the trace, and its bytes as bytes in between.
 class TracedAsBytes {
@@ -125,7 +112,11 @@ void terminalMode(Services& services, CivLink& civ) {
     Console& console = services.console;
     Devices& devices = services.devices;
     const float terminalPort = services.settings.terminalPort;
-    const int eventPort = static_cast<int>(roundHalfEven(terminalPort));
+    const int eventPort = nearestWhole(terminalPort);
+    // Whether the channel event was turned on, so the hand-back turns off only what was on: a
+    // port number no event has (3, 12, ... typed into the file) fails inside the mode, where ESC
+    // leaves its prompt, and never again outside it, where nothing would.
+    bool receiving = false;
 
     // The far end's bytes are no frames: they are traced as they are while the mode runs.
     std::optional<TracedAsBytes> traced(std::in_place, services.pollPoint.trace(),
@@ -144,7 +135,10 @@ void terminalMode(Services& services, CivLink& civ) {
       devices.setReceiveHandler(
           eventPort, [&services, afterReturn] { terminalReceiveHandler(services, *afterReturn); });
       devices.receiveOn(eventPort);
-      SignalKeysAsBytes signalKeys(console);
+      receiving = true;
+      // While the mode runs the signal keys go to the far end as bytes; ESC is the way back.
+      console.setKeyboardSignals(false);
+      ScopeExit signalKeys([&console] { console.setKeyboardSignals(true); });
       ShownCursor cursor(console);  // where the next character goes, while the line is busy too
       KeyFeed keys(services);
       for (std::string key = keys.next(); key != std::string(1, kEscape); key = keys.next()) {
@@ -160,7 +154,7 @@ void terminalMode(Services& services, CivLink& civ) {
 
     // However the mode ended, every later frame goes to the radio.
     console.clearWindow();
-    devices.receiveOff(eventPort);
+    if (receiving) devices.receiveOff(eventPort);
     traced.reset();
     if (services.status.statusCheckingDisabled) {
       devices.closePort();

@@ -283,6 +283,35 @@ TEST(ErrorRecovery, APortGoneForGoodLetsTheOperatorLeave) {
   EXPECT_NE(*result, 0);
 }
 
+// A port this user may not open: its advice (the cause and the fix) stands on the last row, the
+// cause notice above it, and the advice is the note at exit when the operator leaves.
+TEST(ErrorRecovery, APortThisUserMayNotOpenShowsTheAdviceAndLeavesItAtExit) {
+  const std::string advice =
+      "/dev/ttyUSB0: Permission denied; sudo adduser $USER dialout, then log in again";
+  Scenario s;
+  s.keys.type("x");
+  s.run();
+  s.com1().setPresent(false);
+  s.com1().setOpenAdvice(advice);
+  s.keys.type("R");
+  s.run();
+  EXPECT_EQ(s.text(19, 1, 12), "ERROR #  68 ");
+  EXPECT_EQ(s.text(20, 1, 21), "HIT ENTER TO RESUME? ");
+  EXPECT_EQ(s.row(24), "COM1: Device unavailable" + std::string(56, ' '));
+  EXPECT_EQ(s.row(25), advice + std::string(80 - advice.size(), ' '));
+  s.keys.type("\r");
+  s.run();
+  EXPECT_EQ(s.text(24, 1, 57), "COM1: Device unavailable - type QUIT to leave the program");
+  EXPECT_EQ(s.text(25, 1, static_cast<int>(advice.size())), advice) << "the advice comes back too";
+  EXPECT_EQ(s.text(21, 1, 10), std::string(10, ' ')) << "the rows between are cleared";
+  s.keys.type("quit\r");
+  std::optional<int> result = s.run();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, 1);
+  EXPECT_EQ(s.program.exitMessage, "COM1: Device unavailable");
+  EXPECT_EQ(s.program.exitNote, advice);
+}
+
 TEST(ErrorRecovery, DeviceErrorThatKeepsComingBackAsksTheOperator) {
   Scenario s;
   s.keys.type("x");

@@ -30,6 +30,25 @@ TEST(PortSettingNote, NamesTheSettingAndTheWayOut) {
   }
 }
 
+// A port that is there but this user may not open: linking ./COM1 would not help; the advice of
+// the open does.
+TEST(PortSettingNote, APortThisUserMayNotOpenGetsTheOpensAdvice) {
+  const std::string advice =
+      "/dev/ttyUSB0: Permission denied; sudo adduser $USER dialout, then log in again";
+  Scenario s;
+  s.files.put("ORVEX.PIF", settingsLine(1, 1, 1, 1, 2));
+  s.ports.line(1).setPresent(false);
+  s.ports.line(1).setOpenAdvice(advice);
+  try {
+    s.run();
+    ADD_FAILURE() << "the run went on without its controller port";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(
+        portSettingNote(e, s.program.services.recovery.installed(), s.program.services.settings),
+        advice);
+  }
+}
+
 TEST(PortSettingNote, OnlyForTheControllerPortBeforeTheRecovery) {
   Settings settings{2, 1, 1, 1, 2};
   struct Case {

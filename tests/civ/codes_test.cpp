@@ -9,12 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "civ/frame_reading.h"
+
 namespace orvex {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 std::string bytesOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(Bcd, RoundTripsAndRejectsNonDigits) {
+  EXPECT_EQ(hexText(bcdBytes(14250500, 4)), "00 05 25 14");
+  EXPECT_EQ(hexText(bcdBytes(1830010, 5)), "10 00 83 01 00");
+  EXPECT_EQ(bcdValue(bytesOf({0x90, 0x99, 0x99, 0x29})), 29999990u);
+  EXPECT_EQ(bcdValue(bytesOf({0x26})), 26u);
+  EXPECT_EQ(bcdValue(""), 0u);
+  for (auto bad : {bytesOf({0x00, 0x0A}), bytesOf({0xA0, 0x00}), bytesOf({0x00, 0x05, 0x25, 0x1F})})
+    EXPECT_FALSE(bcdValue(bad).has_value()) << hexText(bad);
+}
 
 TEST(BcdByte, TensInHighNibbleUnitsInLow) {
   const std::pair<int, std::uint8_t> cases[] = {
@@ -114,41 +126,53 @@ TEST(ModeCodes, UnknownValuesAreRefused) {
   }
 }
 
-TEST(CivFrame, AddressesCommandDataAndEnd) {
-  EXPECT_EQ(civFrame(0x03), bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x03, 0xFD}));
-  const std::uint8_t vfoB[] = {0x01};
-  EXPECT_EQ(civFrame(0x07, vfoB), bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x07, 0x01, 0xFD}));
+// The program's requests to the radio: every command's frame is laid out by the one builder.
+TEST(CommandBytes, AddressesCommandDataAndEnd) {
+  EXPECT_EQ(commandBytes(civ::ReadFrequency), bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x03, 0xFD}));
+  EXPECT_EQ(commandBytes(civ::SelectVfo, "\x01"),
+            bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x07, 0x01, 0xFD}));
   auto frequency = encodeFrequency("14250.5");
   ASSERT_TRUE(frequency.has_value());
-  EXPECT_EQ(civFrame(0x05, *frequency),
+  EXPECT_EQ(commandBytes(civ::SetFrequency, std::string(frequency->begin(), frequency->end())),
             bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x05, 0x00, 0x05, 0x25, 0x14, 0xFD}));
+  EXPECT_EQ(commandBytes(civ::ReadMode, "", 0x5E), bytesOf({0xFE, 0xFE, 0x5E, 0x02, 0x04, 0xFD}));
 }
 
-TEST(CivFrame, RefusesMoreThanFourDataBytes) {
-  const std::uint8_t five[] = {1, 2, 3, 4, 5};
-  EXPECT_THROW(civFrame(0x05, five), std::length_error);
+TEST(CommandBytes, RefusesAFrameThatCannotTravelWhole) {
+  EXPECT_THROW(commandBytes(civ::SetFrequency, std::string_view("\x00\xFD\x25\x14", 4)),
+               std::invalid_argument);
+  EXPECT_THROW(commandBytes(civ::SetFrequency, std::string(maxFrameBody, '\x01')),
+               std::invalid_argument);
+  EXPECT_NO_THROW(commandBytes(civ::SetFrequency, std::string(maxFrameBody - 1, '\x01')));
+}
+
+// The reply headers are made of the two addresses, so another radio's can be read the same way.
+TEST(ReplyHeader, ToTheControllerFromTheRadio) {
+  EXPECT_EQ(frequencyReplyHeader(), bytesOf({0xFE, 0xFE, 0x02, 0x28, 0x03}));
+  EXPECT_EQ(modeReplyHeader(), bytesOf({0xFE, 0xFE, 0x02, 0x28, 0x04}));
+  EXPECT_EQ(frequencyReplyHeader(0x5E, 0xE0), bytesOf({0xFE, 0xFE, 0xE0, 0x5E, 0x03}));
 }
 
 TEST(FindHeader, SkipsTheEchoedRequest) {
   const std::string echo = bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x03, 0xFD});
   const std::string reply = bytesOf({0xFE, 0xFE, 0x02, 0x28, 0x03, 0x00, 0x05, 0x25, 0x14, 0xFD});
   const std::string block = echo + reply;
-  std::size_t p = findHeader(block, frequencyReplyHeader);
+  std::size_t p = findHeader(block, frequencyReplyHeader());
   ASSERT_EQ(p, 7u);
   // The data stand at positions p + 5 to p + 8, counted from 1.
   std::string data = block.substr(p + 4, 4);
   const Bytes dataBytes(data.begin(), data.end());
   EXPECT_EQ(decodeFrequency(dataBytes), " 14250.5 KHz");
 
-  EXPECT_EQ(findHeader(block, modeReplyHeader), 0u);
-  EXPECT_EQ(findHeader(echo, frequencyReplyHeader), 0u);
-  EXPECT_EQ(findHeader("", frequencyReplyHeader), 0u);
+  EXPECT_EQ(findHeader(block, modeReplyHeader()), 0u);
+  EXPECT_EQ(findHeader(echo, frequencyReplyHeader()), 0u);
+  EXPECT_EQ(findHeader("", frequencyReplyHeader()), 0u);
 }
 
 TEST(FindHeader, ModeReplyAfterItsEcho) {
   const std::string block = bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x04, 0xFD,  // own request
                                      0xFE, 0xFE, 0x02, 0x28, 0x04, 0x01, 0xFD});
-  std::size_t p = findHeader(block, modeReplyHeader);
+  std::size_t p = findHeader(block, modeReplyHeader());
   ASSERT_EQ(p, 7u);
   EXPECT_EQ(modeTextOf(static_cast<std::uint8_t>(block[p + 4])), "USB ");
 }
@@ -159,7 +183,7 @@ TEST(FindHeader, ModeReplyAfterItsEcho) {
 TEST(ScanReply, TakesAWholeReplyAndTellsHowFarACutOneHasCome) {
   using State = ReplyScan::State;
   const std::string echo = bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x03, 0xFD});
-  const std::string header(frequencyReplyHeader);
+  const std::string header(frequencyReplyHeader());
   const std::string data = bytesOf({0x00, 0x05, 0x25, 0x14});
   const std::string d7040 = bytesOf({0x00, 0x00, 0x04, 0x07});
   const std::string announcement = bytesOf({0xFE, 0xFE, 0x00, 0x28, 0x00}) + d7040 + "\xFD";
@@ -192,7 +216,7 @@ TEST(ScanReply, TakesAWholeReplyAndTellsHowFarACutOneHasCome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ReplyScan scan = scanReply(c.block, frequencyReplyHeader, 4);
+    ReplyScan scan = scanReply(c.block, frequencyReplyHeader(), 4);
     EXPECT_EQ(scan.state, c.state);
     EXPECT_EQ(scan.data, c.data);
     EXPECT_EQ(scan.missing, c.missing);

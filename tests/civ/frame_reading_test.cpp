@@ -86,21 +86,68 @@ TEST(SplitBus, EveryByteLandsInOnePieceAndCutFramesAreFragments) {
   }
 }
 
-TEST(FrameSplitter, NoiseOrJamCodesWithoutEndAreHandedOnInBoundedPieces) {
-  // A line that never brings a preamble (a wrong rate, a jammed bus) must not be gathered for
-  // ever: the splitter lives as long as the program does.
-  for (char noise : {'\x11', '\xFC'}) {
+TEST(FrameSplitter, NoiseJamCodesOrPreamblesWithoutEndAreHandedOnInBoundedPieces) {
+  // A line that never brings a frame (a wrong rate, a jammed bus, a stuck transmitter) must not
+  // be gathered for ever: the splitter lives as long as the program does. Each long run goes on
+  // in whole pieces of one kind; a piece cut at every bound would count one run as many.
+  struct Case {
+    char noise;
+    std::size_t pieceSize;  // the preamble run keeps its last byte for the frame that may follow
+    PieceKind kind;
+    bool jam;
+  } cases[] = {
+      {'\x11', maxStrayPiece, PieceKind::Fragment, false},
+      {'\xFC', maxStrayPiece, PieceKind::Collision, true},
+      {'\xFE', maxStrayPiece - 1, PieceKind::Fragment, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(static_cast<unsigned char>(c.noise)));
     FrameSplitter splitter;
     std::size_t handedOn = 0;
-    for (int i = 0; i < 100; ++i)
-      for (const BusPiece& p : splitter.feed(std::string(100, noise))) {
-        EXPECT_LE(p.bytes.size(), maxStrayPiece);
+    for (int i = 0; i < 100; ++i) {
+      for (const BusPiece& p : splitter.feed(std::string(100, c.noise))) {
+        EXPECT_EQ(p.bytes.size(), c.pieceSize);
+        EXPECT_EQ(p.kind, c.kind);
         handedOn += p.bytes.size();
       }
-    EXPECT_GE(handedOn, 10000 - maxStrayPiece) << int(noise);
+      EXPECT_EQ(splitter.jamOpen(), c.jam);
+    }
+    EXPECT_GE(handedOn, 10000 - maxStrayPiece);
     std::optional<BusPiece> tail = splitter.finish();
-    EXPECT_EQ(handedOn + (tail ? tail->bytes.size() : 0), 10000u) << int(noise);
+    ASSERT_TRUE(tail.has_value());
+    EXPECT_LE(tail->bytes.size(), maxStrayPiece);
+    EXPECT_EQ(tail->kind, c.kind);
+    EXPECT_EQ(handedOn + tail->bytes.size(), 10000u);
   }
+}
+
+TEST(FrameSplitter, AFrameAfterALongRunOfPreamblesIsStillAFrame) {
+  for (std::size_t run : {maxStrayPiece - 2, maxStrayPiece - 1, maxStrayPiece, 3 * maxStrayPiece}) {
+    std::vector<BusPiece> pieces = splitBus(std::string(run, '\xFE') + bytes("FE FE 28 02 03 FD"));
+    ASSERT_FALSE(pieces.empty()) << run;
+    EXPECT_EQ(describePiece(pieces.back()), "read frequency") << run;
+    EXPECT_TRUE(pieces.back().bytes.ends_with(bytes("FE FE 28 02 03 FD"))) << run;
+    std::size_t total = 0;
+    for (const BusPiece& p : pieces) {
+      EXPECT_LE(p.bytes.size(), maxStrayPiece + 4) << run;
+      total += p.bytes.size();
+    }
+    EXPECT_EQ(total, run + 6) << run;
+  }
+}
+
+TEST(FrameSplitter, PiecesCarryTheTimesOfTheirFirstAndLastBytes) {
+  std::vector<BusPiece> pieces =
+      splitBus({{1.0, bytes("11 FE FE 02")}, {1.5, bytes("28 03 00 05 25 14 FD FE")}, {2.0, ""}});
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(hexText(pieces[0].bytes), "11");
+  EXPECT_EQ(pieces[0].time, 1.0);
+  EXPECT_EQ(pieces[0].endTime, 1.0);
+  EXPECT_EQ(describePiece(pieces[1]), "reply frequency 14250.5 kHz");
+  EXPECT_EQ(pieces[1].time, 1.0);
+  EXPECT_EQ(pieces[1].endTime, 1.5);
+  EXPECT_EQ(pieces[2].kind, PieceKind::Fragment);  // the open tail
+  EXPECT_EQ(pieces[2].time, 1.5);
 }
 
 TEST(FrameSplitter, FramesSpanChunksAndTheOpenTailIsAFragmentAtTheEnd) {
@@ -117,9 +164,20 @@ TEST(FrameSplitter, FramesSpanChunksAndTheOpenTailIsAFragmentAtTheEnd) {
   EXPECT_FALSE(splitter.finish().has_value());
 }
 
-TEST(FrameSplitter, NoiseWithoutAnEndIsCutAtTheLongestFrame) {
+TEST(FrameSplitter, TheLongestFrameTheEncoderBuildsIsAFrameAndNoiseBeyondItIsCut) {
+  CivFrame longest{0x28, 0x02, std::string(maxFrameBody, '\x01')};
+  std::optional<std::string> encoded = encodeCivFrame(longest);
+  ASSERT_TRUE(encoded.has_value());
+  std::vector<BusPiece> pieces = splitBus(*encoded);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].kind, PieceKind::Frame);
+  EXPECT_EQ(pieces[0].frame, longest);
+
+  std::string tooLong = "\xFE\xFE\x28\x02" + std::string(maxFrameBody + 1, '\x01') + "\xFD";
+  for (const BusPiece& p : splitBus(tooLong)) EXPECT_EQ(p.kind, PieceKind::Fragment);
+
   std::string noise = "\xFE\xFE" + std::string(maxFrameBody + 10, '\x11');
-  std::vector<BusPiece> pieces = splitBus(noise);
+  pieces = splitBus(noise);
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0].kind, PieceKind::Fragment);
   EXPECT_EQ(pieces[0].bytes + pieces[1].bytes, noise);

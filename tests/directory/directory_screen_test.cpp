@@ -400,6 +400,33 @@ TEST(DirectoryScreen, LoadSingleMemory) {
   EXPECT_EQ(s.text(25, 1, 77), kPrompt);
 }
 
+// Row 25 as each channel select goes out (the last one being the select of channel 1), for the
+// progress line of B.
+class ProgressLines {
+ public:
+  explicit ProgressLines(Scenario& s)
+      : peer_([this, &s](std::uint8_t b, double, MemoryLine&) {
+          heard_.push_back(static_cast<char>(b));
+          if (b != 0xFD) return;
+          if (heard_.size() == 7 && heard_[4] == 0x08) {
+            std::string row = s.row(25);
+            lines.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+          }
+          heard_.clear();
+        }) {
+    s.com1().setPeer(&peer_);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  std::string heard_;
+  FunctionPeer peer_;
+};
+
+std::string loadingLine(int channel) {
+  return "LOADING MEMORY # " + numberForm(static_cast<float>(channel)) + " (<ESC> TO HALT)";
+}
+
 TEST(DirectoryScreen, LoadMemoryBlock) {
   struct Case {
     std::string keys;
@@ -417,19 +444,7 @@ TEST(DirectoryScreen, LoadMemoryBlock) {
     SCOPED_TRACE(c.keys);
     Scenario s;
     openDirectory(s, stations(30));
-    // Row 25 as each channel select goes out, the last one being the select of channel 1.
-    std::vector<std::string> progress;
-    std::string heard;
-    FunctionPeer peer([&](std::uint8_t b, double, MemoryLine&) {
-      heard.push_back(static_cast<char>(b));
-      if (b != 0xFD) return;
-      if (heard.size() == 7 && heard[4] == 0x08) {
-        std::string row = s.row(25);
-        progress.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-      }
-      heard.clear();
-    });
-    s.com1().setPeer(&peer);
+    ProgressLines progress(s);
     s.keys.type("B\r" + c.keys);
     s.run();
     std::vector<std::string> expected;
@@ -437,13 +452,12 @@ TEST(DirectoryScreen, LoadMemoryBlock) {
     for (auto [k, channel] : c.written) {
       std::vector<std::string> four = memoryWrite(k, channel);
       expected.insert(expected.end(), four.begin(), four.end());
-      lines.push_back("LOADING MEMORY # " + numberForm(static_cast<float>(channel)) +
-                      " (<ESC> TO HALT)");
+      lines.push_back(loadingLine(channel));
     }
     expected.push_back(frame("08 01"));
     lines.push_back(lines.back());
     EXPECT_EQ(frames(s), expected);
-    EXPECT_EQ(progress, lines) << "the channel about to be written";
+    EXPECT_EQ(progress.lines, lines) << "the channel about to be written";
     EXPECT_EQ(errorTones(s), c.refusals);
     EXPECT_EQ(s.program.services.status.selectedMemory, 1);
     EXPECT_EQ(s.text(25, 1, 77), kPrompt);
@@ -467,6 +481,18 @@ TEST(DirectoryScreen, BlockLoadHaltsOnEscapeAndPassesOverEmptyEntries) {
   s.run();
   EXPECT_EQ(frames(s), std::vector<std::string>{frame("08 01")});
   EXPECT_EQ(keyBeeps(s), 2) << "the reply B and the ESC";
+}
+
+// An entry passed over adds nothing to the progress line: it still names the last channel
+// written when the run ends on such entries.
+TEST(DirectoryScreen, BlockLoadNamesOnlyTheChannelsItWrites) {
+  Scenario s;
+  openDirectory(s, " 4 \r\nA,1000,LSB\r\nC,3000,CW\r\n,,\r\nD,40000,USB\r\n");
+  ProgressLines progress(s);
+  s.keys.type("B\r1\r4\r5\r");
+  s.run();
+  EXPECT_EQ(progress.lines,
+            (std::vector<std::string>{loadingLine(5), loadingLine(6), loadingLine(6)}));
 }
 
 // The scan: the time of each frequency frame and which entry it tuned.

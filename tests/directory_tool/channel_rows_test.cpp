@@ -100,7 +100,9 @@ TEST(Names, MendedTheSameWayEachTimeAndSaidSo) {
     bool said;
   } cases[] = {
       {"EVENING NET", "EVENING NET", false},
-      {"Net, 40m", "Net; 40m", true},
+      {"Net, 40m", "Net, 40m", false},               // the file holds it in quotes
+      {"  Net, 40m", "Net, 40m", true},
+      {"say \"hi\", all", "say \"hi\"; all", true},  // no quotes can hold a quote
       {"  leading blanks", "leading blanks", true},
       {"\"quoted\"", "quoted\"", true},
       {"tab\there", "tab here", true},
@@ -121,7 +123,7 @@ TEST(Names, MendedTheSameWayEachTimeAndSaidSo) {
 
 TEST(Names, ScreenBytesComeBackAsTheUtf8TheyCameFrom) {
   for (int byte = 32; byte < 256; ++byte) {
-    if (byte == 127 || byte == ',') continue;
+    if (byte == 127) continue;
     std::string name = "A" + std::string(1, static_cast<char>(byte));
     EXPECT_EQ(mendName(utf8FromScreenBytes(name)).name, name) << "byte " << byte;
   }
@@ -182,11 +184,8 @@ TEST(ChirpList, RowsTakenMappedAndLeftOutWithTheirLines) {
   EXPECT_EQ(list.channels[0].entry, (DirectoryEntry{"EVENING NET", "3950", "LSB"}));
   EXPECT_EQ(list.channels[0].location, 1);
   EXPECT_EQ(list.channels[0].line, 3);
-  EXPECT_EQ(list.channels[1].entry, (DirectoryEntry{"10m FM; calling", "29600", "FM"}));
-  EXPECT_EQ(told(list.notes),
-            (std::vector<std::string>{"4: mode NFM taken as FM",
-                                      "4: name \"10m FM, calling\" written as \"10m FM; calling\" "
-                                      "(commas as semicolons)"}));
+  EXPECT_EQ(list.channels[1].entry, (DirectoryEntry{"10m FM, calling", "29600", "FM"}));
+  EXPECT_EQ(told(list.notes), (std::vector<std::string>{"4: mode NFM taken as FM"}));
   EXPECT_EQ(told(list.leftOut),
             (std::vector<std::string>{
                 "6: 146.520000 MHz (146520 kHz) is outside 100 to 29999.99 kHz",
@@ -202,6 +201,29 @@ TEST(ChirpList, WithoutAModeColumnEveryRowIsFmAsChirpTakesIt) {
   EXPECT_EQ(list.channels[0].entry, (DirectoryEntry{"", "29600", "FM"}));
   EXPECT_EQ(told(list.notes),
             (std::vector<std::string>{"1: no Mode column: every row taken as FM, as CHIRP does"}));
+}
+
+// What an entry cannot hold of a row is said on the row's line: a split's transmit frequency and
+// the scan's skip mark; a plain row says nothing.
+TEST(ChirpList, ASplitsTransmitFrequencyAndASkipMarkAreSaidDropped) {
+  std::string file =
+      "Location,Name,Frequency,Duplex,Offset,Mode,Skip\n"
+      "1,DX SPLIT,14.195000,split,14.225000,USB,\n"
+      "2,BUSY NET,7.088000,,0.000000,LSB,S\n"
+      "3,PLAIN,3.700000,,0.000000,LSB,\n"
+      "4,10M RPT,29.620000,-,0.100000,FM,P\n";
+  ChannelList list = readChannelList(file);
+  ASSERT_EQ(list.channels.size(), 4u);
+  EXPECT_EQ(list.channels[0].entry, (DirectoryEntry{"DX SPLIT", "14195", "USB"}));
+  EXPECT_EQ(told(list.notes),
+            (std::vector<std::string>{
+                "2: Duplex split: only the receive frequency taken, the transmit frequency "
+                "14.225000 MHz is dropped",
+                "3: Skip \"S\" dropped: the directory has no skip mark, and the scan visits every "
+                "entry",
+                "5: Skip \"P\" dropped: the directory has no skip mark, and the scan visits every "
+                "entry"}));
+  EXPECT_TRUE(list.leftOut.empty());
 }
 
 TEST(RigmemList, HertzAndHamlibModes) {

@@ -177,6 +177,40 @@ TEST(Import, NoMoreThanFiveHundredEntries) {
                                       "4: the directory is full (500 entries)"}));
 }
 
+// Added after the last entry, a row the same as an entry already there (by name, mode and the
+// frequency's value) is left out with the entry it repeats; a near one is taken. In place of every
+// entry nothing is there to repeat.
+TEST(Import, ARowTheSameAsAnEntryAlreadyThereIsLeftOut) {
+  ChannelList list;
+  list.channels = {{2, 1, {"EVENING NET", "3950.000", "LSB"}},
+                   {3, 2, {"EVENING NET", "3950", "USB"}},
+                   {4, 3, {"evening net", "3950", "LSB"}},
+                   {5, 4, {"EVENING NET", "3951", "LSB"}},
+                   {6, 5, kTime}};
+  ImportResult appended = importChannels(directoryOf({kNet, {}, kTime}), list, false);
+  EXPECT_EQ(appended.taken, 3);
+  EXPECT_EQ(appended.alreadyThere, 2);
+  EXPECT_EQ(appended.directory.count, 6);
+  EXPECT_EQ(told(appended.leftOut),
+            (std::vector<std::string>{
+                "2: the same as entry 1 (name, frequency and mode), already there",
+                "6: the same as entry 3 (name, frequency and mode), already there"}));
+  ImportResult replaced = importChannels(directoryOf({kNet, {}, kTime}), list, true);
+  EXPECT_EQ(replaced.taken, 5);
+  EXPECT_EQ(replaced.alreadyThere, 0);
+}
+
+TEST(Check, EntriesTheSameAsAnEarlierOneAreNamed) {
+  std::string file =
+      " 5 \r\nEVENING NET,3950,LSB\r\nTIME SIGNAL,10000,AM\r\n,,\r\nEVENING NET,3950.0,LSB\r\n"
+      "EVENING NET,3950,USB\r\n";
+  EXPECT_EQ(checkFindings(file),
+            (std::vector<std::string>{
+                "ORVEX.DIR line 4: entry 3: no frequency (an empty entry; compact drops it)",
+                "ORVEX.DIR line 5: entry 4: the same as entry 1 (name, frequency and mode): the "
+                "list shows it twice"}));
+}
+
 TEST(Edits, DeleteCompactAndSort) {
   DirectoryEntry a{"alpha", "7030", "CW"}, b{"Bravo", "3525.125", "CW"},
       c{"charlie", "14090.5", "USB"};

@@ -135,6 +135,48 @@ TEST(Import, EveryRowTakenExitsZero) {
   EXPECT_EQ(folder.err.str(), "");
 }
 
+// The same list imported twice: the second time every row is already there, said and counted, and
+// the file is left as it was. A comma in a name stays a comma, held in quotes.
+TEST(Import, TheSameListTwiceAddsNothingTheSecondTime) {
+  Folder folder;
+  folder.files.put(kDirectoryFile, kTwoEntries);
+  folder.files.put("list.csv", std::string(kChirpHeader) +
+                                   "1,\"NET, MARITIME\",14.300000,USB\r\n2,FT8,14.074000,USB\r\n");
+  EXPECT_EQ(folder.run({"import", "list.csv"}), kExitDone);
+  const std::string once =
+      " 4 \r\nEVENING NET,3950,LSB\r\nTIME SIGNAL,10000,AM\r\n\"NET, MARITIME\",14300,USB\r\n"
+      "FT8,14074,USB\r\n";
+  EXPECT_EQ(folder.files.content(kDirectoryFile), once);
+  EXPECT_EQ(folder.err.str(), "");
+  EXPECT_EQ(folder.run({"import", "list.csv"}), kExitLeftOut);
+  EXPECT_EQ(folder.files.content(kDirectoryFile), once);
+  EXPECT_EQ(folder.err.str(),
+            "orvex-directory: list.csv line 2: left out: the same as entry 3 (name, frequency and "
+            "mode), already there\n"
+            "orvex-directory: list.csv line 3: left out: the same as entry 4 (name, frequency and "
+            "mode), already there\n");
+  EXPECT_EQ(folder.out.str(),
+            "list.csv: 0 of 2 rows taken (2 were already in ORVEX.DIR); ORVEX.DIR left as it "
+            "was\n");
+}
+
+// A directory with nothing to say says how many entries it looked at.
+TEST(Check, ACleanDirectorySaysSo) {
+  Folder folder;
+  for (auto [file, said] :
+       {std::pair{kTwoEntries, "2 entries, no problems\n"},
+        std::pair{" 1 \r\nEVENING NET,3950,LSB\r\n", "1 entry, no problems\n"}}) {
+    folder.files.put(kDirectoryFile, file);
+    EXPECT_EQ(folder.run({"check"}), kExitDone);
+    EXPECT_EQ(folder.out.str(), said);
+  }
+  folder.files.put(kDirectoryFile, " 2 \r\nEVENING NET,3950,LSB\r\nEVENING NET,3950,LSB\r\n");
+  EXPECT_EQ(folder.run({"check"}), kExitLeftOut);
+  EXPECT_EQ(folder.out.str(),
+            "ORVEX.DIR line 3: entry 2: the same as entry 1 (name, frequency and mode): the list "
+            "shows it twice\n");
+}
+
 TEST(Import, NothingIsWrittenWhenNoRowIsTakenOrOnADryRun) {
   Folder folder;
   folder.files.put(kDirectoryFile, kTwoEntries);

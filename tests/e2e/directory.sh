@@ -93,6 +93,25 @@ wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "no exit question"
 tmx send-keys -t dir Y
 check_ended 0 "$dir"
 
+# The channels B wrote are in the memory record, as their frames carried them; the record is the
+# backup orvex-directory writes and brings back into the directory.
+tool=$build_dir/orvex-directory
+for line in '5,2500000,AM,WWV TIME SIGNAL 2.5 MHZ,B,' '6,5000000,AM,' '7,10000000,AM,'; do
+  grep -q "^$line" "$dir/ORVEX.MEM" ||
+    fail "ORVEX.MEM lacks '$line':"$'\n'"$(cat "$dir/ORVEX.MEM")"
+done
+(cd "$dir" && "$tool" memories --format rigmem backup.csv) || fail "memories --format rigmem failed"
+grep -q '^5,0,WWV TIME SIGNAL 2.5 MHZ,MEM,0,2500000,AM,' "$dir/backup.csv" ||
+  fail "the rigmem backup lacks channel 5:"$'\n'"$(cat "$dir/backup.csv")"
+(cd "$dir" && "$tool" memories --into-directory >into.out 2>into.err)
+[ $? = 1 ] || fail "memories --into-directory: not exit 1 with every channel already there"
+grep -q '^0 channels added, 3 already there;' "$dir/into.out" ||
+  fail "memories --into-directory: $(cat "$dir/into.out" "$dir/into.err")"
+(cd "$dir" && "$tool" delete 1 >/dev/null) || fail "orvex-directory delete 1 failed"
+(cd "$dir" && "$tool" memories --into-directory >into.out 2>&1)
+grep -q '^1 channel added, 2 already there; ORVEX.DIR holds 17 entries$' "$dir/into.out" ||
+  fail "memories --into-directory after delete 1: $(cat "$dir/into.out")"
+
 if [ "$failures" -ne 0 ]; then
   echo "directory: $failures failure(s)"
   exit 1

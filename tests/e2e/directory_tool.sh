@@ -51,11 +51,11 @@ expect_status 1 "the HF list (a 2 m and a D-STAR row left out)"
 grep -q "chirp_hf_bom_crlf.csv line 14: left out: 146.520000 MHz" <<<"$err" || fail "2 m row: $err"
 grep -q "chirp_hf_bom_crlf.csv line 15: left out: mode \"DV\" is not one of" <<<"$err" || fail "DV: $err"
 grep -q "line 6: mode DIG taken as USB" <<<"$err" || fail "DIG is not said to be USB: $err"
-grep -q 'name "NET, MARITIME" written as "NET; MARITIME"' <<<"$err" || fail "no mended name: $err"
+! grep -q 'NET; MARITIME' <<<"$err" || fail "a comma in a name was mended: $err"
 grep -q "of 40 characters cut to 30" <<<"$err" || fail "the cut name is not said: $err"
 grep -q "2 empty entries among them" <<<"$out" || fail "the empty entries are not said: $out"
 expected="  1  EVENING NET                          3950  LSB
-  2  NET; MARITIME                       14300  USB
+  2  NET, MARITIME                       14300  USB
   3  WWV 10                              10000  AM
   4  FT8 20M                             14074  USB
   5  CW 40M QRP                           7030  CW
@@ -69,14 +69,19 @@ expected="  1  EVENING NET                          3950  LSB
 run list
 [ "$out" = "$expected" ] || fail "the HF list reads back as:"$'\n'"$out"
 printf ' 14 \r\n' | cmp -s - <(head -c 6 "$dir/ORVEX.DIR") || fail "the count line is not ' 14 ' CR LF"
+grep -q $'^"NET, MARITIME",14300,USB\r$' "$dir/ORVEX.DIR" || fail "the comma is not kept in quotes"
 run check
 expect_status 1 "check after the import"
 [ "$out" = "ORVEX.DIR line 13: entry 12: no frequency (an empty entry; compact drops it)
 ORVEX.DIR line 14: entry 13: no frequency (an empty entry; compact drops it)" ] || fail "check: $out"
 
-# Both exports, imported again in place of everything, give the same file byte for byte.
-cp "$dir/ORVEX.DIR" "$work/hf.dir"
+# Both exports, imported again in place of everything, give the same file byte for byte; for
+# rigmem's CSV, which has no quotes, of a directory without a comma in a name.
+cp "$dir/ORVEX.DIR" "$work/hf-comma.dir"
 for format in chirp rigmem; do
+  [ "$format" = chirp ] && cp "$work/hf-comma.dir" "$work/hf.dir" ||
+    sed 's/^"NET, MARITIME",/NET MARITIME,/' "$work/hf-comma.dir" >"$work/hf.dir"
+  cp "$work/hf.dir" "$dir/ORVEX.DIR"
   run export --format "$format" "$work/export.$format.csv"
   expect_status 0 "export --format $format"
   run import "$work/export.$format.csv" --replace

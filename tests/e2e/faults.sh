@@ -34,6 +34,27 @@ unmount_all() {
 }
 trap 'unmount_all; cleanup' EXIT
 
+# end_started: every process the suite started is ended, and none may outlive it: a recorded one
+# that does not end, or a simulated radio of this run's folder that was never recorded (started
+# where the suite's lists do not see it), is a failure; either is then killed by its id.
+end_started() {
+  local pid i started=() left=()
+  [ -f "$work/started.pids" ] && mapfile -t started <"$work/started.pids"
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  for ((i = 0; i < 50; i++)); do
+    left=()
+    for pid in "${started[@]}"; do kill -0 "$pid" 2>/dev/null && left+=("$pid"); done
+    [ ${#left[@]} -eq 0 ] && break
+    sleep 0.1
+  done
+  [ ${#left[@]} -eq 0 ] || fail "still running at the end of the suite: processes ${left[*]}"
+  local unrecorded
+  unrecorded=$(pgrep -f -- "--link $work/") || true
+  [ -z "$unrecorded" ] ||
+    fail "simulated radios the suite did not record: processes $(echo $unrecorded)"
+  for pid in "${left[@]}" $unrecorded; do kill -KILL "$pid" 2>/dev/null; done
+}
+
 # run_case NAME short|long: run the function case_NAME when the selection holds it, and report
 # how it went and how long it took.
 run_case() {
@@ -484,7 +505,7 @@ open(sys.argv[3], "w").close()
 time.sleep(600)
 PY
   helper_pid=$!
-  sim_pids+=("$helper_pid")
+  record_pid "$helper_pid"
   local i
   for ((i = 0; i < 50; i++)); do
     [ -e "$work/$1.held" ] && return 0
@@ -509,6 +530,55 @@ held_case() {
 }
 case_held_flock() { held_case held_flock flock; }
 case_held_excl() { held_case held_excl excl; }
+
+# ---- a port this user may not open
+
+# denied_cause, denied_advice DEVICE: what the program says of a port it may not open, cause and fix.
+denied_cause() { echo "COM1 ($1: Permission denied): Device unavailable"; }
+denied_advice() { echo "$1: Permission denied; sudo adduser \$USER dialout, then log in again"; }
+
+# As a user outside the group that owns the radio's port (nobody; the port root:dialout, 0660
+# once the main screen is up): R gives ERROR # 68 with the cause and the fix on the last row,
+# QUIT leaves with both on stderr, and so does the next start at once. With the port open to the
+# user again the program runs.
+case_port_denied() {
+  if [ "$(id -u)" != 0 ] || ! getent group dialout >/dev/null || ! command -v setpriv >/dev/null; then
+    echo "case port_denied: skipped (needs root, a dialout group and setpriv)"
+    return
+  fi
+  local dir=$work/port_denied device program=$work/as_nobody
+  printf '#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups "%s" "$@"\n' \
+    "$build_dir/orvex" >"$program"
+  chmod a+rx "$program" "$work"
+  fresh port_denied
+  chmod -R a+rwX "$dir"
+  device=$(readlink -f "$work/port_denied.port")
+  chown root:dialout "$device"
+  chmod 0666 "$device"
+  to_main port_denied || return
+  chmod 0660 "$device"
+  keys R
+  expect_port_error 19 "port denied, R" || return
+  expect_at 24 1 "$(denied_cause "$device")"
+  expect_at 25 1 "$(denied_advice "$device")"
+  keys Enter
+  wait_for "type QUIT to leave the program" || { fail "no way out at the repeated prompt"; return; }
+  expect_at 25 1 "$(denied_advice "$device")"
+  type_line QUIT
+  check_ended 1 "$dir"
+  local want
+  want=$(printf 'orvex: %s\norvex: %s' "$(denied_cause "$device")" "$(denied_advice "$device")")
+  [ "$(cat "$dir/err.txt")" = "$want" ] || fail "QUIT: stderr is '$(cat "$dir/err.txt")'"
+  tmx kill-session -t "$case_name" 2>/dev/null
+  start_program port_denied "$dir"
+  check_ended 1 "$dir"
+  [ "$(cat "$dir/err.txt")" = "$want" ] || fail "the next start: stderr is '$(cat "$dir/err.txt")'"
+  tmx kill-session -t "$case_name" 2>/dev/null
+  chmod 0666 "$device"
+  to_main port_denied || return
+  main_again "the port open to the user again" 14250.5
+  end_run "$dir" "the port open to the user again"
+}
 
 # ---- settings that name an absent port
 
@@ -866,7 +936,7 @@ add_entry() {
 # after an edit writes CR LF, and keeps no copy, as everything was read.
 case_dir_lf() {
   local dir=$work/dir_lf
-  printf '3\nLF ONE,7030,CW\nLF TWO,14074,USB\nLF THREE,3573,USB\n' | dir_folder dir_lf
+  dir_folder dir_lf < <(printf '3\nLF ONE,7030,CW\nLF TWO,14074,USB\nLF THREE,3573,USB\n')
   to_main dir_lf || return
   at_directory || return
   wait_for_at 3 1 " 1 LF ONE " || fail "LF file: entry 1 is not 'LF ONE': $(row 3)"
@@ -887,8 +957,7 @@ case_dir_lf() {
 # kept in ORVEX.DIR.bak, and row 25 says so.
 case_dir_unread() {
   local dir=$work/dir_unread
-  printf ' 2 \r\n"SMITH, JOHN",7040,CW\r\nB,3950,LSB\r\nAFTER THE COUNT,1830,AM\r\n' |
-    dir_folder dir_unread
+  dir_folder dir_unread < <(printf ' 2 \r\n"SMITH, JOHN",7040,CW\r\nB,3950,LSB\r\nAFTER THE COUNT,1830,AM\r\n')
   to_main dir_unread || return
   at_directory || return
   add_entry 3 NEW 1840 l || return
@@ -1009,6 +1078,7 @@ run_case held_orvex short
 run_case held_flock long
 run_case held_excl long
 run_case absent_controller short
+run_case port_denied short
 run_case terminal_absent short
 run_case terminal_gone long
 run_case terminal_paste long
@@ -1036,6 +1106,7 @@ for sig in INT TERM HUP QUIT; do
   done
 done
 
+end_started
 if [ "$failures" -ne 0 ]; then
   echo "faults: $failures failure(s)"
   exit 1

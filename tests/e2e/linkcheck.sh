@@ -17,9 +17,9 @@ done
 # stands for (./COM1, a link to the radio's pseudo-terminal).
 opened='~port COM1: opened \./COM1 \(/dev/pts/[0-9]+\) at 1200 baud, 8N1'
 echo_present='echo: present (a CI-V bus converter is connected and powered)'
-echo_absent='echo: absent (no converter, not powered, or not a one-wire CI-V interface)'
+echo_off='echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)'
 clean_bus='bus: no collisions, no other controller'
-silent_28='radio at 28H: no answer'
+silent_28='radio at 28h: no answer'
 nothing_heard='heard: no frames from other addresses'
 no_address='address: no radio answers at the 41 usual addresses'
 no_rate='rate: no radio answers at 300, 600, 2400, 4800, 9600 or 19200 baud'
@@ -56,11 +56,13 @@ only_reads() {
 
 # expect NAME STATUS [ARG]: runs the check in $work (ARG as its argument) and compares its output
 # with the lines on standard input, whole; a line "~REGEX" matches the regular expression whole.
+# The check runs as another user when as_user holds the command that makes it one.
+as_user=()
 expect() {
   local name=$1 want_status=$2
   shift 2
   local status i
-  (cd "$work" && timeout 60 "$check" "$@" >"$work/out" 2>"$work/err")
+  (cd "$work" && timeout 60 ${as_user[@]+"${as_user[@]}"} "$check" "$@" >"$work/out" 2>"$work/err")
   status=$?
   mapfile -t want
   mapfile -t got <"$work/out"
@@ -83,7 +85,7 @@ before=$(stty -g -F "$(readlink -f "$work/COM1")")
 expect "working radio" 0 <<EOF
 $opened
 $echo_present
-~radio at 28H: 7050 KHz LSB, round trip [0-9]+ ms
+~radio at 28h: 7050 KHz LSB, round trip [0-9]+ ms
 $clean_bus
 EOF
 after=$(stty -g -F "$(readlink -f "$work/COM1")")
@@ -94,16 +96,17 @@ slave=$(readlink -f "$work/COM1")
 expect "device path" 0 "$slave" <<EOF
 port $slave: opened at 1200 baud, 8N1
 $echo_present
-~radio at 28H: 7050 KHz LSB, round trip [0-9]+ ms
+~radio at 28h: 7050 KHz LSB, round trip [0-9]+ ms
 $clean_bus
 EOF
 
-# Held by another program (its lock): 68 and its cause, as the program says it.
+# Held by another program (its lock): 68 and its cause, as the program says it, and the holder.
 flock "$work/COM1" sleep 10 &
 holder=$!
 sleep 0.3
 expect "port in use" 1 <<EOF
 port COM1: error 68, COM1 ($slave is in use by another program): Device unavailable
+port COM1: in use by flock (process $holder)
 EOF
 kill "$holder"
 wait "$holder" 2>/dev/null
@@ -119,24 +122,42 @@ expect "device path absent" 1 "$work/ttyUSB7" <<EOF
 port $work/ttyUSB7: error 68, $work/ttyUSB7 is not there: Device unavailable
 EOF
 
+# A port this user may not open (nobody; the port root:dialout, 0660): the cause, then the fix.
+if [[ $(id -u) == 0 ]] && getent group dialout >/dev/null && command -v setpriv >/dev/null; then
+  start_radio
+  slave=$(readlink -f "$work/COM1")
+  chown root:dialout "$slave"
+  chmod 0660 "$slave"
+  chmod a+x "$work"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  expect "port denied" 1 <<EOF
+port COM1: error 68, COM1 ($slave: Permission denied): Device unavailable
+$slave: Permission denied; sudo adduser \$USER dialout, then log in again
+EOF
+  as_user=()
+  stop_radio
+else
+  echo "linkcheck: the denied port skipped (needs root, a dialout group and setpriv)"
+fi
+
 # The controller port of ORVEX.PIF when no port is named.
 printf '2,1,1,1,1\r\n' >"$work/ORVEX.PIF"
 port=COM2 start_radio
 expect "port from the settings" 0 <<EOF
 ~port COM2: opened \./COM2 \(/dev/pts/[0-9]+\) at 1200 baud, 8N1
 $echo_present
-~radio at 28H: 14250.5 KHz USB, round trip [0-9]+ ms
+~radio at 28h: 14250.5 KHz USB, round trip [0-9]+ ms
 $clean_bus
 EOF
 stop_radio
 rm -f "$work/ORVEX.PIF" "$work/COM2"
 
-# No converter echo: the radio still answers, but the link is not the program's.
+# No echo, as from a USB CI-V port with echo-back off: the radio answers, so the link works.
 start_radio --no-echo
-expect "no echo" 1 <<EOF
+expect "no echo" 0 <<EOF
 $opened
-$echo_absent
-~radio at 28H: 14250.5 KHz USB, round trip [0-9]+ ms
+$echo_off
+~radio at 28h: 14250.5 KHz USB, round trip [0-9]+ ms
 $clean_bus
 EOF
 stop_radio
@@ -148,7 +169,7 @@ $opened
 $echo_present
 $silent_28
 $nothing_heard
-address: a radio answers at 04H: set its CI-V address to 28H
+address: a radio answers at 04h: set its CI-V address to 28h
 $clean_bus
 EOF
 stop_radio
@@ -159,8 +180,8 @@ expect "transceive" 1 <<EOF
 $opened
 $echo_present
 $silent_28
-heard: transceive frames from 5EH: the radio's CI-V address is 5EH
-address: a radio answers at 5EH: set its CI-V address to 28H
+heard: transceive frames from 5Eh: the radio's CI-V address is 5Eh
+address: a radio answers at 5Eh: set its CI-V address to 28h
 $clean_bus
 EOF
 stop_radio
@@ -239,18 +260,20 @@ start_radio --second-controller E0
 expect "second controller" 0 <<EOF
 $opened
 $echo_present
-~radio at 28H: 14250.5 KHz USB, round trip [0-9]+ ms
-bus: a second controller at E0H talks to 28H
+~radio at 28h: 14250.5 KHz USB, round trip [0-9]+ ms
+bus: a second controller at E0h talks to 28h
 EOF
 stop_radio
 
-# Bad arguments end at once with status 2 and the usage; --help prints it.
+# Bad arguments end at once with status 2, their message and one usage line; --help prints the
+# whole usage.
 for args in "COM3" "ttyUSB0" "COM1 COM2" "--bogus"; do
   # shellcheck disable=SC2086
   (cd "$work" && timeout 5 "$check" $args >"$work/out" 2>"$work/err")
   status=$?
   [[ $status -eq 2 ]] || fail "orvex-linkcheck $args: status $status, wanted 2"
-  grep -q '^usage: orvex-linkcheck \[PORT\]$' "$work/err" || fail "orvex-linkcheck $args: no usage"
+  [[ $(wc -l <"$work/err") -eq 2 ]] && grep -q '^usage: orvex-linkcheck \[--monitor\] \[PORT\] |' "$work/err" ||
+    fail "orvex-linkcheck $args: not a message and one usage line: $(cat "$work/err")"
   [[ ! -s "$work/out" ]] || fail "orvex-linkcheck $args: wrote to stdout"
 done
 timeout 5 "$check" --help >"$work/out" 2>&1

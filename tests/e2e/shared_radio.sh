@@ -94,10 +94,10 @@ frames_before=$(grep -c '' "$dir/frames.log")
 kill -USR1 "$sim_pid"
 wait_for_at 25 1 " VFO FREQ-> 14075.05 KHz" || fail "the panel did not follow the dial"
 expect_rig "read after the dial" 14075055 f
-requests=$(tail -n +"$((frames_before + 1))" "$dir/frames.log" | grep -c 'FE FE 28 02 0[34] FD')
-# rigctl's own opening may switch VFOs (and so ask for the status); none came from the dial.
-[ "$(tail -n +"$((frames_before + 1))" "$dir/frames.log" | grep -c 'FE FE 28 02 07')" -gt 0 ] ||
-  [ "$requests" = 0 ] || fail "the dial turn cost $requests status requests"
+# Neither the dial nor rigctl's open and read put a frame on the bus: the open reads VFO B
+# without switching to it.
+sent=$(tail -n +"$((frames_before + 1))" "$dir/frames.log" | grep -c 'FE FE 28 02 ')
+[ "$sent" = 0 ] || fail "the dial turn and a read cost $sent frames: $(tail -n +"$((frames_before + 1))" "$dir/frames.log" | tr '\n' ';')"
 
 # A set while the operator is in the station directory: refused as busy, nothing moves.
 tmx send-keys -t shared T
@@ -117,16 +117,13 @@ printf '%s\n' '\chk_vfo' '\dump_state' v s f m t >"$work/wsjtx.txt"
 python3 "$source_dir/tests/e2e/lib/rig_client.py" "$port" --probe <"$work/wsjtx.txt" \
   >"$work/wsjtx.out" 2>&1 || fail "the WSJT-X-style session failed: $(tail -3 "$work/wsjtx.out")"
 grep -q '^\\chk_vfo => 0$' "$work/wsjtx.out" || fail "chk_vfo: $(head -1 "$work/wsjtx.out")"
-grep -q '^\\dump_state => 1 | 2 | 0 | 100000.000000 30000000.000000 0x3f ' "$work/wsjtx.out" ||
+grep -q '^\\dump_state => 1 | 3014 | 0 | 100000.000000 30000000.000000 0x3f ' "$work/wsjtx.out" ||
   fail "dump_state: $(grep dump_state "$work/wsjtx.out" | cut -c1-120)"
 grep -q '^PROBE OK set 7040055 read 7040055' "$work/wsjtx.out" ||
   fail "resolution probe: $(grep PROBE "$work/wsjtx.out")"
 check_state "vfo A 7040055"
 
-tmx send-keys -t shared E
-wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "no exit question"
-tmx send-keys -t shared Y
-check_ended 0 "$dir"
+leave_program shared "$dir"
 
 if [ "$failures" -ne 0 ]; then
   echo "shared_radio: $failures failure(s)"

@@ -144,11 +144,11 @@ void checkMode(std::uint8_t code) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   std::string_view block(reinterpret_cast<const char*>(bytes), size);
-  checkHeader(block, frequencyReplyHeader, 4);
-  checkHeader(block, modeReplyHeader, 1);
-  checkFrequency(bytesOf(scanReply(block, frequencyReplyHeader, 4).data));
+  checkHeader(block, frequencyReplyHeader(), 4);
+  checkHeader(block, modeReplyHeader(), 1);
+  checkFrequency(bytesOf(scanReply(block, frequencyReplyHeader(), 4).data));
   checkFrequency(bytesOf(block.substr(0, 4)));
-  std::string_view mode = scanReply(block, modeReplyHeader, 1).data;
+  std::string_view mode = scanReply(block, modeReplyHeader(), 1).data;
   if (!mode.empty()) checkMode(static_cast<std::uint8_t>(mode[0]));
   if (size > 0) checkMode(bytes[0]);
   return 0;

@@ -1,10 +1,11 @@
-// The network server's command lines. Whatever a client sends, each line gets exactly one reply
-// in the form it asked for: a blank line and q none, a plain read its value lines, everything else
-// a last line "RPRT n" with n 0 or below. A set that reaches the radio carries a value the radio
-// can take, and a line end with or without CR reads the same.
+// The network server's command lines. Whatever a client sends, each command of a line gets
+// exactly one reply in the form it asked for: a blank line none, a plain read its value lines,
+// everything else a last line "RPRT n" with n 0 or below. A set that reaches the radio carries a
+// value the radio can take, and a line end with or without CR reads the same.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "net/rig_protocol.h"
@@ -13,7 +14,13 @@ namespace {
 
 using namespace orvex;
 
-const RigReading kReading{14074055, ModeCode::Usb, RigVfo::A, 3};
+RigReading reading() {
+  RigReading r;
+  r.memory = 3;
+  r.sides[0] = {true, 14074055, ModeCode::Usb};
+  return r;
+}
+const RigReading kReading = reading();
 
 // The reply's last item: after its last separator (a line end, or the extended form's own).
 std::string_view lastLine(std::string_view reply, char separator = '\n') {
@@ -23,28 +30,10 @@ std::string_view lastLine(std::string_view reply, char separator = '\n') {
   return cut == std::string_view::npos ? reply : reply.substr(cut + 1);
 }
 
-bool isRead(RigAction a) {
-  switch (a) {
-    case RigAction::GetFrequency:
-    case RigAction::GetMode:
-    case RigAction::GetVfo:
-    case RigAction::GetSplit:
-    case RigAction::GetPtt:
-    case RigAction::GetMemory:
-    case RigAction::GetPowerStatus:
-    case RigAction::GetLockMode:
-    case RigAction::DumpState:
-    case RigAction::CheckVfo: return true;
-    default: return false;
-  }
-}
-
-void checkLine(std::string_view line) {
-  RigRequest request = parseRigCommand(line);
+void checkRequest(const RigRequest& request) {
   std::string reply = rigReply(request, kReading);
-  bool silent = request.action == RigAction::None || request.action == RigAction::Quit;
-  FUZZ_CHECK(reply.empty() == silent);
-  if (silent) return;
+  FUZZ_CHECK(reply.empty() == (request.action == RigAction::None));
+  if (reply.empty()) return;
   FUZZ_CHECK(reply.back() == '\n');
 
   if (request.action == RigAction::SetFrequency)
@@ -52,30 +41,48 @@ void checkLine(std::string_view line) {
   if (request.action == RigAction::SetMemory)
     FUZZ_CHECK(request.channel >= 1 && request.channel <= 26);
   if (request.action == RigAction::SetMode) FUZZ_CHECK(static_cast<int>(request.mode) <= 5);
-  FUZZ_CHECK(request.changesRadio() ==
-             (request.action == RigAction::SetFrequency || request.action == RigAction::SetMode ||
-              request.action == RigAction::SetVfo || request.action == RigAction::SetMemory));
+  if (request.changesRadio())
+    FUZZ_CHECK(request.action == RigAction::SetFrequency || request.action == RigAction::SetMode ||
+               request.action == RigAction::SetVfo || request.action == RigAction::SetMemory);
 
-  bool plainRead = !request.extended && isRead(request.action);
-  if (!plainRead && request.action != RigAction::CheckVfo) {
-    std::string_view last = lastLine(reply, request.extended ? request.separator : '\n');
+  if (request.action == RigAction::Quit) {
+    FUZZ_CHECK(reply == "RPRT 0\n");
+    return;
+  }
+  const RigCommand* row = request.command;
+  if (row && row->ending == RigEnding::Bare) return;
+  bool plainRead = !request.extended && row && request.action != RigAction::Refused &&
+                   row->ending == RigEnding::Values;
+  std::string_view last = lastLine(reply, request.extended ? request.separator : '\n');
+  if (plainRead) {
+    // Its values alone, or values and then the read's failure.
+    if (reply.find("RPRT") != std::string::npos) FUZZ_CHECK(last.starts_with("RPRT -"));
+  } else {
     FUZZ_CHECK(last.starts_with("RPRT "));
     std::string_view code = last.substr(5);
     FUZZ_CHECK(code == "0" || (code.size() >= 2 && code[0] == '-' && code[1] != '0'));
     if (request.action == RigAction::Refused) FUZZ_CHECK(code != "0");
-    if (request.extended && request.separator != '\n')
-      FUZZ_CHECK(reply.find('\n') == reply.size() - 1 || request.action == RigAction::DumpState);
   }
-  if (plainRead) FUZZ_CHECK(reply.find("RPRT") == std::string::npos);
 
   // A set the main loop could not start in time answers the busy code in the same form.
   if (request.changesRadio())
     FUZZ_CHECK(lastLine(rigReply(request, kReading, rigerr::BusBusy),
                         request.extended ? request.separator : '\n') == "RPRT -14");
+}
 
+void checkLine(std::string_view line) {
+  std::vector<RigRequest> requests = parseRigLine(line);
+  for (const RigRequest& request : requests) checkRequest(request);
+  // Nothing follows a quit on its line.
+  for (std::size_t i = 0; i + 1 < requests.size(); ++i)
+    FUZZ_CHECK(requests[i].action != RigAction::Quit);
   // The same line ended by CR LF reads the same.
-  if (line.empty() || line.back() != '\r')
-    FUZZ_CHECK(rigReply(parseRigCommand(std::string(line) + "\r"), kReading) == reply);
+  if (line.empty() || line.back() != '\r') {
+    std::vector<RigRequest> again = parseRigLine(std::string(line) + "\r");
+    FUZZ_CHECK(again.size() == requests.size());
+    for (std::size_t i = 0; i < again.size() && i < requests.size(); ++i)
+      FUZZ_CHECK(rigReply(again[i], kReading) == rigReply(requests[i], kReading));
+  }
 }
 
 }  // namespace

@@ -168,9 +168,9 @@ TEST_F(Link, OfTwoFrequencyRepliesInOneBlockTheFirstIsTaken) {
   EXPECT_EQ(status.frequencyText, " 14250.5 KHz");
 }
 
-TEST_F(Link, TheSenderRefusesMoreThanFourDataBytes) {
-  const std::uint8_t five[] = {1, 2, 3, 4, 5};
-  EXPECT_THROW(civ.sendFrame(0x05, five), std::length_error);
+TEST_F(Link, TheSenderRefusesAFrameThatCannotTravelWhole) {
+  const std::uint8_t endInData[] = {0x00, 0xFD, 0x25, 0x14};
+  EXPECT_THROW(civ.sendFrame(civ::SetFrequency, endInData), std::invalid_argument);
   EXPECT_TRUE(line().sent().empty());
 }
 

@@ -5,12 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "linkcheck/bus_monitor.h"
-#include "platform/virtual/memory_serial.h"
-#include "platform/virtual/scripted_keys.h"
-#include "platform/virtual/virtual_clock.h"
-#include "platform/virtual/virtual_sleeper.h"
-
 namespace orvex::linkcheck {
 namespace {
 
@@ -92,72 +86,6 @@ TEST(Decode, LinesOfNeitherKindAreCountedNotRead) {
   EXPECT_EQ(r.lines, 3);
   EXPECT_EQ(r.unreadable, 3);
   EXPECT_TRUE(r.pieces.empty());
-}
-
-// The monitor on an in-memory line in virtual time.
-struct Monitor : ::testing::Test {
-  struct SameTable : SerialPortTable {
-    explicit SameTable(MemoryPortTable& ports) : ports(ports) {}
-    std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override {
-      return ports.openPort(port, buffer);
-    }
-    MemoryPortTable& ports;
-  };
-  VirtualClock clock{LocalTime{2026, 12, 20, 12 * 3600.0}};
-  ScriptedKeys keys{clock};
-  VirtualSleeper sleeper{clock, keys};
-  PollPoint pollPoint{clock, sleeper};
-  MemoryPortTable ports{clock};
-  std::vector<std::string> lines;
-};
-
-TEST_F(Monitor, PrintsEveryFrameFromEveryAddressSendsNothingAndSumsUp) {
-  MemoryLine& line = ports.line(1);
-  line.transmit(std::string("\xFE\xFE\x28\xE0\x03\xFD", 6), 1.0);  // another controller asks
-  line.transmit(std::string("\xFE\xFE\xE0\x28\x03\x00\x05\x25\x14\xFD", 10), 1.06);
-  line.transmit(std::string("\xFE\xFE\x00\x28\x00\x00\x40\x07\x07\xFD", 10), 2.0);
-  line.transmit(std::string("\xFC\xFC\xFC", 3), 3.0);
-  line.transmit(std::string("\xFE\xFE\x02", 3), 4.0);  // cut off when the monitor stops
-  {
-    BusMonitor monitor(
-        pollPoint, [this](int) { return std::make_unique<SameTable>(ports); }, PortChoice{},
-        [this](const std::string& l) { lines.push_back(l); });
-    ASSERT_TRUE(monitor.open());
-    monitor.listen(5.0);
-    monitor.finish();
-  }
-  EXPECT_TRUE(line.sent().empty());
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{
-                "port COM1: listening at 1200 baud, nothing is sent",
-                "2026-12-20 12:00:01.050     1.050  bus         FE FE 28 E0 03 FD  from another "
-                "address E0h: read frequency",
-                "2026-12-20 12:00:01.143     1.143  bus         FE FE E0 28 03 00 05 25 14 FD  "
-                "to another address E0h: reply frequency 14250.5 kHz in 0.093 s",
-                "2026-12-20 12:00:02.083     2.083  bus         FE FE 00 28 00 00 40 07 07 FD  "
-                "transceive frequency 7074 kHz",
-                "2026-12-20 12:00:03.025     3.025  bus         FC FC FC  collision (FC)",
-                "2026-12-20 12:00:05.000     5.000  bus         FE FE 02  fragment",
-                "frames: 3",
-                "  from another address E0h: read frequency: 1",
-                "  to another address E0h: reply frequency: 1",
-                "  transceive frequency: 1",
-                "answered: 1, median 0.093 s, slowest 0.093 s",
-                "no reply: 0",
-                "refusals (FA): 0",
-                "collisions (FC): 1",
-                "fragments: 1",
-            }));
-}
-
-TEST_F(Monitor, APortThatIsNotThereIsSaid) {
-  ports.line(1).setPresent(false);
-  BusMonitor monitor(
-      pollPoint, [this](int) { return std::make_unique<SameTable>(ports); }, PortChoice{},
-      [this](const std::string& l) { lines.push_back(l); });
-  EXPECT_FALSE(monitor.open());
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].substr(0, 25), "port COM1: error 68, COM1");
 }
 
 }  // namespace

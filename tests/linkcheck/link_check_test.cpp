@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual/memory_serial.h"
-#include "platform/virtual/scripted_keys.h"
-#include "platform/virtual/virtual_clock.h"
-#include "platform/virtual/virtual_sleeper.h"
+#include "platform/error.h"
 #include "support/radio_peer.h"
+#include "virtual_port.h"
 
 namespace orvex::linkcheck {
 namespace {
@@ -61,32 +59,93 @@ TEST(ChoosePort, ArgumentThenSettingsThenCom1) {
   }
 }
 
-// The check on an in-memory line in virtual time, with a far end scripted per test.
-class VirtualLinkCheck : public ::testing::Test {
- protected:
-  struct SameTable : SerialPortTable {
-    explicit SameTable(MemoryPortTable& ports) : ports(ports) {}
-    std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override {
-      return ports.openPort(port, buffer);
-    }
-    MemoryPortTable& ports;
-  };
+std::string bytesOf(const char* hex) { return bytesOfHex(hex).value(); }
 
-  int run() {
+TEST(EchoOf, PresentAbsentOrGarbled) {
+  // The request went out to 28h; it was off the line at 2.0.
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    Echo want;
+  } cases[] = {
+      {"the request whole", {{2.0, bytesOf("FE FE 28 02 03 FD")}}, Echo::Present},
+      {"the request late, among others",
+       {{2.0, bytesOf("00 FE FE 00 28 00 00 05 25 14 FD")}, {2.5, bytesOf("FE FE 28 02 03 FD")}},
+       Echo::Present},
+      {"nothing", {}, Echo::Absent},
+      {"only the radio's reply", {{2.01, bytesOf("FE FE 02 28 03 00 05 25 14 FD")}}, Echo::Absent},
+      {"only a broadcast", {{2.0, bytesOf("FE FE 00 28 00 00 05 25 14 FD")}}, Echo::Absent},
+      {"a byte changed", {{2.0, bytesOf("FE FE 28 02 07 FD")}}, Echo::Garbled},
+      {"a byte lost", {{2.0, bytesOf("FE 28 02 03 FD")}}, Echo::Garbled},
+      {"jam codes over it", {{2.0, bytesOf("FE FE 28 FC FC FC")}}, Echo::Garbled},
+      {"a cut frame begun in time",
+       {{2.0, bytesOf("FE FE 28")}, {2.5, bytesOf("02")}},
+       Echo::Garbled},
+      {"noise long after it is no echo", {{2.5, bytesOf("55 00")}}, Echo::Absent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(echoOf(splitBus(c.arrivals), 0x28, 0x03, 2.03), c.want);
+  }
+}
+
+// The check on an in-memory line in virtual time, with a far end scripted per test.
+class VirtualLinkCheck : public ::testing::Test, protected VirtualPort {
+ protected:
+  int run(PortHolder holder = {}) {
     LinkCheck check(
-        pollPoint_, [this](int) { return std::make_unique<SameTable>(ports_); }, PortChoice{},
-        [this](const std::string& line) { lines.push_back(line); });
+        pollPoint_,
+        [this](int) -> std::unique_ptr<SerialPortTable> {
+          if (refusal) return std::make_unique<RefusingTable>(*refusal);
+          return std::make_unique<SameTable>(ports_);
+        },
+        PortChoice{}, output(), holder);
     return check.run();
   }
-  MemoryLine& line() { return ports_.line(1); }
-
-  VirtualClock clock_;
-  ScriptedKeys keys_{clock_};
-  VirtualSleeper sleeper_{clock_, keys_};
-  PollPoint pollPoint_{clock_, sleeper_};
-  MemoryPortTable ports_{clock_};
-  std::vector<std::string> lines;
+  // A port that does not open, for the reason given.
+  struct RefusingTable : SerialPortTable {
+    explicit RefusingTable(std::string why) : why(std::move(why)) {}
+    std::unique_ptr<SerialDevice> openPort(int, ReceiveBuffer&) override {
+      throw PlatformError(errnum::DeviceUnavailable, why);
+    }
+    std::string why;
+  };
+  std::optional<std::string> refusal;
 };
+
+// A port this user may not open: the cause, then the open's advice on a line of its own.
+TEST_F(VirtualLinkCheck, APortThisUserMayNotOpenGetsTheAdvice) {
+  const std::string advice =
+      "/dev/ttyUSB0: Permission denied; sudo adduser $USER dialout, then log in again";
+  line().setPresent(false);
+  line().setOpenAdvice(advice);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"port COM1: error 68, COM1: Device unavailable", advice}));
+}
+
+TEST(PortErrorLines, TheCauseAsThePortIsNamedAndTheAdvice) {
+  struct Case {
+    const char* what;
+    PortChoice port;
+    PlatformError error;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the table's port",
+       PortChoice{2, ""},
+       PlatformError(errnum::DeviceUnavailable, "COM2 (./COM2 is not there)"),
+       {"port COM2: error 68, COM2 (./COM2 is not there): Device unavailable"}},
+      {"a device named outright",
+       PortChoice{1, "/dev/ttyUSB3"},
+       PlatformError(
+           errnum::DeviceUnavailable, "COM1 (/dev/ttyUSB3: Permission denied)",
+           "/dev/ttyUSB3: Permission denied; sudo adduser $USER dialout, then log in again"),
+       {"port /dev/ttyUSB3: error 68, /dev/ttyUSB3: Permission denied: Device unavailable",
+        "/dev/ttyUSB3: Permission denied; sudo adduser $USER dialout, then log in again"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(portErrorLines(c.port, c.error), c.lines) << c.what;
+}
 
 // A converter that spoils the request's command byte on the way back; the radio still answers.
 TEST_F(VirtualLinkCheck, AGarbledEchoIsSaidSo) {
@@ -110,7 +169,7 @@ TEST_F(VirtualLinkCheck, AGarbledEchoIsSaidSo) {
   const std::vector<std::string> want = {
       "port COM1: opened at 1200 baud, 8N1",
       "echo: garbled (a collision, a bad line or a converter short of power)",
-      "radio at 28H: 14250.5 KHz USB, round trip 143 ms",
+      "radio at 28h: 14250.5 KHz USB, round trip 143 ms",
       "bus: no collisions, no other controller",
   };
   EXPECT_EQ(lines, want);
@@ -123,8 +182,41 @@ TEST_F(VirtualLinkCheck, TransceiveFramesHeardAreReported) {
   radio.dialTurned(14251500, clock_.now() + 0.1, line());
   EXPECT_EQ(run(), 0);
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[2].substr(0, 32), "radio at 28H: 14251.5 KHz USB, r");
-  EXPECT_EQ(lines[3], "transceive: heard from 28H (the panel follows the radio's dial)");
+  EXPECT_EQ(lines[2].substr(0, 32), "radio at 28h: 14251.5 KHz USB, r");
+  EXPECT_EQ(lines[3], "transceive: heard from 28h (the panel follows the radio's dial)");
+}
+
+// A radio that answers with no echo (a USB CI-V port with echo-back off) is a working link; the
+// echo's absence is put down to that, not to a missing converter.
+TEST_F(VirtualLinkCheck, ARadioAnsweringWithoutEchoIsAWorkingLink) {
+  line().setEcho(false);
+  RadioPeer radio;
+  line().setPeer(&radio);
+  EXPECT_EQ(run(), 0);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1],
+            "echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)");
+  EXPECT_EQ(lines[2].substr(0, 30), "radio at 28h: 14250.5 KHz USB,");
+}
+
+// A port another program holds: the holder is named on a line of its own, when it is known.
+TEST_F(VirtualLinkCheck, APortInUseNamesItsHolder) {
+  refusal = "COM1 (/dev/ttyUSB0 is in use by another program)";
+  const std::string cause =
+      "port COM1: error 68, COM1 (/dev/ttyUSB0 is in use by another program): Device unavailable";
+  int asked = 0;
+  EXPECT_EQ(run([&] { return ++asked, std::string("picocom (process 4242)"); }), 1);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{cause, "port COM1: in use by picocom (process 4242)"}));
+  lines.clear();
+  EXPECT_EQ(run([] { return std::string(); }), 1);
+  EXPECT_EQ(lines, std::vector<std::string>{cause});
+  // An absent port has no holder to ask for.
+  refusal = "COM1 (/dev/ttyUSB0 is not there)";
+  lines.clear();
+  EXPECT_EQ(run([&] { return ++asked, std::string("picocom (process 4242)"); }), 1);
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(asked, 1);
 }
 
 // Bytes with framing errors, as a radio at another rate sends, are noise, not a failure.
@@ -134,7 +226,7 @@ TEST_F(VirtualLinkCheck, BytesWithLineFaultsAreNoise) {
   const std::vector<std::string> want = {
       "port COM1: opened at 1200 baud, 8N1",
       "echo: present (a CI-V bus converter is connected and powered)",
-      "radio at 28H: no answer",
+      "radio at 28h: no answer",
       "heard: no frames from other addresses",
       "address: no radio answers at the 41 usual addresses",
       "noise: bytes that form no CI-V frame (a wrong rate or a bad line)",

@@ -7,9 +7,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,109 @@ TEST_F(AlsaToneTest, WithoutADeviceEveryToneGoesToTheBell) {
   EXPECT_EQ(bell_.tones[0].hertz, 2500);
   EXPECT_EQ(bell_.tones[1].hertz, 50);
   EXPECT_DOUBLE_EQ(bell_.tones[1].seconds, 5 * kClockTick);
+}
+
+// A playback device that takes at most `room` frames until the test makes more room, as a full
+// device does, or refuses every write with `refusal`.
+struct PcmState {
+  std::vector<std::int16_t> taken;
+  std::size_t room = SIZE_MAX;
+  long refusal = 0;
+  int writes = 0;
+  bool closed = false;
+};
+
+class PcmDouble : public PcmPlayback {
+ public:
+  explicit PcmDouble(PcmState& state) : state_(state) {}
+  bool open(const std::string&, unsigned& rate, double& period) override {
+    rate = AlsaTone::kRate;
+    period = 0.05;
+    return true;
+  }
+  long write(const std::int16_t* samples, std::size_t frames) override {
+    ++state_.writes;
+    if (state_.refusal != 0) return state_.refusal;
+    const std::size_t n = std::min(frames, state_.room);
+    if (n == 0) return -EAGAIN;
+    state_.taken.insert(state_.taken.end(), samples, samples + n);
+    state_.room -= n;
+    return static_cast<long>(n);
+  }
+  bool prepare() override { return true; }
+  void close() override { state_.closed = true; }
+
+ private:
+  PcmState& state_;
+};
+
+class TonePlayerTest : public ::testing::Test {
+ protected:
+  std::vector<std::int16_t> wave(double hertz, double seconds) const {
+    return squareWave(hertz, seconds, AlsaTone::kRate, AlsaTone::kAmplitude);
+  }
+  // Runs the poll point's refills until nothing waits.
+  void refill(AlsaTone& tones) {
+    for (int i = 0; i < 100 && tones.nextDeadline() != kNoDeadline; ++i) {
+      clock_.advanceTo(tones.nextDeadline());
+      tones.service(0);
+    }
+  }
+
+  VirtualClock clock_;
+  RecordingTone bell_{clock_};
+  PcmState pcm_;
+  AlsaTone tones_{clock_, bell_, "double", 0, std::make_unique<PcmDouble>(pcm_)};
+};
+
+// A tone that comes while part of the last one still waits for room follows that part: nothing of
+// either is lost.
+TEST_F(TonePlayerTest, AToneArrivingBehindAPartlyWrittenOneFollowsItsRest) {
+  pcm_.room = 1000;
+  tones_.play(2500, kClockTick);
+  ASSERT_EQ(pcm_.taken.size(), 1000u);
+  EXPECT_NE(tones_.nextDeadline(), kNoDeadline) << "the rest waits for a refill";
+  tones_.play(50, 5 * kClockTick);
+  pcm_.room = SIZE_MAX;
+  refill(tones_);
+  std::vector<std::int16_t> expected = wave(2500, kClockTick);
+  const std::vector<std::int16_t> error = wave(50, 5 * kClockTick);
+  expected.insert(expected.end(), error.begin(), error.end());
+  EXPECT_EQ(pcm_.taken.size(), expected.size());
+  EXPECT_TRUE(pcm_.taken == expected);
+  EXPECT_TRUE(bell_.tones.empty());
+}
+
+// A full device (-EAGAIN) is waited for, a period at a time: the device is kept and the tone
+// reaches it whole once there is room.
+TEST_F(TonePlayerTest, AFullDeviceIsWaitedForNotGivenUp) {
+  pcm_.room = 0;
+  tones_.play(2500, kClockTick);
+  EXPECT_TRUE(tones_.onDevice());
+  EXPECT_DOUBLE_EQ(tones_.nextDeadline(), clock_.now() + 0.05);
+  clock_.advanceTo(clock_.now() + 0.05);
+  tones_.service(0);
+  EXPECT_TRUE(tones_.onDevice()) << "still full at the first refill";
+  pcm_.room = SIZE_MAX;
+  refill(tones_);
+  EXPECT_TRUE(pcm_.taken == wave(2500, kClockTick));
+  EXPECT_EQ(tones_.nextDeadline(), kNoDeadline);
+  EXPECT_TRUE(bell_.tones.empty());
+  EXPECT_FALSE(pcm_.closed);
+}
+
+// A device that fails a write is closed for good: that tone and every later one go to the bell.
+TEST_F(TonePlayerTest, ADeviceThatFailsAWriteGivesWayToTheBell) {
+  pcm_.refusal = -EIO;
+  tones_.play(2500, kClockTick);
+  EXPECT_FALSE(tones_.onDevice());
+  EXPECT_TRUE(pcm_.closed);
+  const int writes = pcm_.writes;
+  tones_.play(50, 5 * kClockTick);
+  EXPECT_EQ(pcm_.writes, writes) << "the device is not tried again";
+  ASSERT_EQ(bell_.tones.size(), 2u);
+  EXPECT_EQ(bell_.tones[0].hertz, 2500);
+  EXPECT_EQ(bell_.tones[1].hertz, 50);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct Case {
   std::string bytes;
   const char* keys;
 };
+
+// What ctest names a case by: its name, never the bytes of its pointers.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class WholeInput : public testing::TestWithParam<Case> {};
 
@@ -102,6 +106,8 @@ struct TimedCase {
   std::vector<Step> steps;
   const char* keys;
 };
+
+void PrintTo(const TimedCase& c, std::ostream* os) { *os << c.name; }
 
 class TimedInput : public testing::TestWithParam<TimedCase> {};
 

@@ -1,11 +1,16 @@
-// The termios backend on pseudo-terminals: the port table, the line settings, exclusive use, the
-// raw byte path, the outbound queue, the bounded close and a vanished adapter.
+// The termios backend on pseudo-terminals: the port table, the line settings and a driver that
+// does not keep them, exclusive use, a port this user may not open, the raw byte path, the
+// outbound queue, the bounded close and a vanished adapter.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -250,6 +255,9 @@ TEST_F(SerialTermios, PortIsExclusiveAndFreeAgainAfterClose) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
   expectUnavailable([&] { table.openPort(1, buffer_); }, "in use by another program");
+  int exclusive = 0;
+  ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0);
+  EXPECT_NE(exclusive, 0) << "the refused open lifted the other program's bar";
   ASSERT_EQ(ioctl(holder, TIOCNXCL), 0);
   ::close(holder);
   EXPECT_NO_THROW(table.openPort(1, buffer_)->close());
@@ -560,6 +568,91 @@ TEST_F(SerialTermios, ThePortGetsItsOwnSettingsBackWhenLetGo) {
   }
 }
 
+// A driver that keeps some of its own line settings whatever it is asked, as a USB adapter that
+// cannot run at a rate does: while the raw settings are in force, a read reports them changed by
+// `keep`.
+class StubbornDriver : public LineSettings {
+ public:
+  std::function<void(termios&)> keep = [](termios&) {};
+  bool apply(int fd, const termios& settings) override {
+    ++applies;
+    return LineSettings::apply(fd, settings);
+  }
+  bool read(int fd, termios& settings) override {
+    if (!LineSettings::read(fd, settings)) return false;
+    if (applies == 1) keep(settings);
+    return true;
+  }
+  int applies = 0;
+};
+
+TEST_F(SerialTermios, ADeviceThatDoesNotTakeTheLineIsRefusedAndLeftAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(termios&)> keep;
+    SerialOptions line;
+    const char* taken;  // "": the port opens
+  };
+  const SerialOptions n81;
+  const Case cases[] = {
+      {"keeps its own speed",
+       [](termios& t) {
+         cfsetispeed(&t, B9600);
+         cfsetospeed(&t, B9600);
+       },
+       n81, "1200 baud 8N1"},
+      {"keeps seven data bits", [](termios& t) { t.c_cflag = (t.c_cflag & ~CSIZE) | CS7; }, n81,
+       "1200 baud 8N1"},
+      {"has one stop bit only", [](termios& t) { t.c_cflag &= ~CSTOPB; },
+       SerialOptions{.stopBits = 2}, "1200 baud 8N2"},
+      {"adds a parity bit", [](termios& t) { t.c_cflag |= PARENB; }, n81, "1200 baud 8N1"},
+      // A pseudo-terminal itself takes any speed but forces eight bits and no parity.
+      {"a pty asked for parity", [](termios&) {}, SerialOptions{.parity = 'E', .dataBits = 7},
+       "1200 baud 7E1"},
+      {"keeps a flag that is no part of the line", [](termios& t) { t.c_iflag |= IXON; }, n81, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int probe = ::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(probe, 0);
+    const termios before = giveOwnSettings(probe);
+    lines_.calls.clear();
+    StubbornDriver driver;
+    driver.keep = c.keep;
+    TermiosPortConfig config = this->config();
+    config.lineSettings = &driver;
+    config.line = c.line;
+    TermiosPortTable table(clock_, config);
+    if (*c.taken == '\0') {
+      auto device = table.openPort(1, buffer_);
+      EXPECT_GE(device->descriptor(), 0);
+      device->close();
+    } else {
+      expectUnavailable(
+          [&] { table.openPort(1, buffer_); },
+          "COM1 (" + fs::canonical(pty_.slavePath()).string() + ") did not take " + c.taken);
+      EXPECT_TRUE(lines_.calls.empty()) << "DTR and RTS raised on a port not taken";
+      int exclusive = 0;
+      ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+      EXPECT_EQ(exclusive, 0) << "the refused port stays barred to others";
+    }
+    termios after{};
+    ASSERT_EQ(tcgetattr(probe, &after), 0);
+    EXPECT_TRUE(sameSettings(before, after)) << "the port keeps what the driver took of ours";
+    ::close(probe);
+  }
+}
+
+// POSIX lets a driver report an input speed of 0 for one that follows the output's.
+TEST_F(SerialTermios, AnInputSpeedOfZeroIsTheOutputSpeed) {
+  StubbornDriver driver;
+  driver.keep = [](termios& t) { cfsetispeed(&t, B0); };
+  TermiosPortConfig config = this->config();
+  config.lineSettings = &driver;
+  TermiosPortTable table(clock_, config);
+  EXPECT_NO_THROW(table.openPort(1, buffer_)->close());
+}
+
 // What a crash leaves of the serial line: the clean-up after the device's own compares the settings
 // of the port with those it had before the open.
 struct SettingsProbe {
@@ -598,6 +691,101 @@ INSTANTIATE_TEST_SUITE_P(CrashSignals, SerialCrash, testing::Values(SIGSEGV, SIG
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(sigabbrev_np(info.param));
                          });
+
+// ---- a port this user may not open
+
+TEST(SerialAccessAdvice, NamesTheCauseAndTheWayPast) {
+  const std::string device = "/dev/ttyUSB0";
+  struct Case {
+    const char* what;
+    DeviceAccess access;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {"not in the group",
+       {"dialout", true, false, false},
+       "/dev/ttyUSB0: Permission denied; sudo adduser $USER dialout, then log in again"},
+      {"joined after this login",
+       {"dialout", true, true, false},
+       "/dev/ttyUSB0: Permission denied; log in again to be in group dialout"},
+      {"the device's own group",
+       {"uucp", true, false, false},
+       "/dev/ttyUSB0: Permission denied; sudo adduser $USER uucp, then log in again"},
+      // Joining would not help: something else refuses.
+      {"the session has the group", {"dialout", true, true, true}, ""},
+      {"the group may not use it", {"dialout", false, false, false}, ""},
+      {"owner unknown", {"", false, false, false}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(accessAdvice(device, c.access), c.advice) << c.what;
+
+  // A long name gives way at its start: the line fits a screen row with cause and fix whole.
+  const std::string longName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0";
+  const std::string advice = accessAdvice(longName, {"dialout", true, false, false});
+  EXPECT_EQ(advice.size(), 79u) << advice;
+  EXPECT_EQ(advice.substr(0, 3), "...");
+  EXPECT_NE(advice.find("-port0: Permission denied; sudo adduser $USER dialout, then log in again"),
+            std::string::npos)
+      << advice;
+}
+
+// As a user outside the group that owns the device (dropped to nobody in a child): error 68 with
+// the cause, and the advice to join the group when the group may use the device.
+TEST_F(SerialTermios, APortThisUserMayNotOpenSaysWhichGroupToJoin) {
+  const passwd* nobody = getpwnam("nobody");
+  const group* dialout = getgrnam("dialout");
+  if (geteuid() != 0 || !nobody || !dialout)
+    GTEST_SKIP() << "needs root, a nobody user and a dialout group";
+  const std::string device = pty_.slavePath();
+  // What the open raises in a child run as nobody: number, subject and advice, one a line.
+  auto openAsNobody = [&] {
+    int report[2];
+    EXPECT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      ::close(report[0]);
+      std::string text = "no drop";
+      if (setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 &&
+          setuid(nobody->pw_uid) == 0) {
+        TermiosPortConfig c = config();
+        c.device1 = device;
+        TermiosPortTable table(clock_, c);
+        try {
+          table.openPort(1, buffer_);
+          text = "opened";
+        } catch (const PlatformError& e) {
+          text = std::to_string(e.number()) + "\n" + e.subject() + "\n" + e.advice();
+        }
+      }
+      [[maybe_unused]] ssize_t n = ::write(report[1], text.data(), text.size());
+      _exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;)
+      text.append(chunk, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return text;
+  };
+  const std::string refused = "68\nCOM1 (" + device + ": Permission denied)\n";
+  struct Case {
+    mode_t mode;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {0660, device + ": Permission denied; sudo adduser $USER dialout, then log in again"},
+      {0640, ""},  // the group may not write to it either
+      {0600, ""},
+  };
+  ASSERT_EQ(chown(device.c_str(), 0, dialout->gr_gid), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+    EXPECT_EQ(openAsNobody(), refused + c.advice);
+  }
+}
 
 // ---- where a port is
 

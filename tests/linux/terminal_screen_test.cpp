@@ -254,6 +254,22 @@ std::string readUntil(int master, std::string& all, const std::string& until) {
   return all;
 }
 
+// The screen as the program runs it, made in a child on a pseudo-terminal: drawn before every
+// sleep of the poll point, its keyboard one of the poll point's sources.
+struct RunningScreen {
+  RunningScreen() {
+    screen.show(video);
+    sleeper.addPreSleepHook([this] { screen.flush(); });
+    poll.addSource(screen);
+  }
+  ~RunningScreen() { poll.removeSource(screen); }
+  LinuxClock clock;
+  TerminalScreen screen{clock};
+  VideoMemory video;
+  PollSleeper sleeper{clock};
+  PollPoint poll{clock, sleeper};
+};
+
 // While the terminal is too small only the notice shows, so a key typed then would act blind: it
 // is read and dropped with a bell. Once the terminal is large enough keys count again.
 TEST(TerminalScreenTest, KeysTypedOnATooSmallTerminalAreDropped) {
@@ -266,14 +282,8 @@ TEST(TerminalScreenTest, KeysTypedOnATooSmallTerminalAreDropped) {
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     alarm(10);
-    LinuxClock clock;
-    TerminalScreen screen(clock);
-    VideoMemory video;
-    screen.show(video);
-    PollSleeper sleeper(clock);
-    sleeper.addPreSleepHook([&] { screen.flush(); });
-    PollPoint poll(clock, sleeper);
-    poll.addSource(screen);
+    RunningScreen running;
+    TerminalScreen& screen = running.screen;
     screen.flush();
     [[maybe_unused]] ssize_t n = ::write(1, kMark, std::string(kMark).size());
     for (;;) {
@@ -282,7 +292,7 @@ TEST(TerminalScreenTest, KeysTypedOnATooSmallTerminalAreDropped) {
         n = ::write(1, said.data(), said.size());
         if (*key == "X") _exit(0);
       }
-      poll.wait(kNoDeadline);
+      running.poll.wait(kNoDeadline);
     }
   }
   std::string all;
@@ -305,6 +315,87 @@ TEST(TerminalScreenTest, KeysTypedOnATooSmallTerminalAreDropped) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A terminal of `rows` x `cols` as the screen starts on it: the screen asks for its size, the
+// terminal grows to 25 x 80 when `honour` (the test resizes the pseudo-terminal as a terminal
+// emulator would), the screen says whether it fits and is let go. Everything the terminal was
+// sent, with the marks.
+std::string startOnTerminal(unsigned short rows, unsigned short cols, bool honour) {
+  winsize size{};
+  size.ws_row = rows;
+  size.ws_col = cols;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return "forkpty failed";
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    alarm(10);
+    {
+      RunningScreen running;
+      // Long enough for the test to answer on a busy machine; the program waits 0.2 s.
+      running.screen.askForScreenSize(running.poll, honour ? 5.0 : 0.2);
+      running.screen.flush();
+      const std::string said = running.screen.tooSmall() ? "<<small>>" : "<<fits>>";
+      [[maybe_unused]] ssize_t n = ::write(1, said.data(), said.size());
+    }
+    [[maybe_unused]] ssize_t n = ::write(1, "<<end>>", 7);
+    _exit(0);
+  }
+  std::string all;
+  bool resized = false;
+  char buffer[4096];
+  while (all.find("<<end>>") == std::string::npos) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 5000) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+    if (honour && !resized && all.find("\x1b[8;") != std::string::npos) {
+      size.ws_row = 25;
+      size.ws_col = std::max<unsigned short>(cols, 80);
+      ioctl(master, TIOCSWINSZ, &size);
+      resized = true;
+    }
+  }
+  close(master);
+  waitpid(pid, nullptr, 0);
+  return all;
+}
+
+// A terminal smaller than the screen is asked once to grow; one that does shows the screen and is
+// asked back to its old size when the screen goes; one that does not shows the notice. A terminal
+// large enough is asked nothing.
+TEST(TerminalScreenTest, ASmallTerminalIsAskedToGrowAndGivenItsSizeBack) {
+  struct Case {
+    unsigned short rows, cols;
+    bool honour;
+    const char* ask;   // "" for none
+    const char* back;  // after the screen is let go
+    const char* said;
+  } cases[] = {
+      {24, 80, true, "\x1b[8;25;80t", "\x1b[8;24;80t", "<<fits>>"},
+      {24, 80, false, "\x1b[8;25;80t", "\x1b[8;24;80t", "<<small>>"},
+      {20, 120, true, "\x1b[8;25;120t", "\x1b[8;20;120t", "<<fits>>"},
+      {30, 100, false, "", "", "<<fits>>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) +
+                 (c.honour ? ", honoured" : ""));
+    const std::string all = startOnTerminal(c.rows, c.cols, c.honour);
+    const std::size_t said = all.find(c.said);
+    ASSERT_NE(said, std::string::npos) << all;
+    const std::size_t ask = all.find("\x1b[8;");
+    if (*c.ask == 0) {
+      EXPECT_EQ(ask, std::string::npos) << "asked though it fits";
+      continue;
+    }
+    EXPECT_EQ(all.substr(ask, std::string(c.ask).size()), c.ask);
+    EXPECT_LT(ask, said);
+    EXPECT_EQ(all.find("\x1b[8;", ask + 1), all.find(c.back, said)) << "asked once, then back";
+    EXPECT_NE(all.find(c.back, said), std::string::npos);
+    EXPECT_EQ(all.find("at least 80 x 25") != std::string::npos, !c.honour) << all;
+  }
 }
 
 }  // namespace

@@ -6,26 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "panel/panel_fixture.h"
-#include "platform/virtual/memory_network.h"
+#include "net/shared_fixture.h"
 
 namespace orvex::testing {
 namespace {
-
-struct Shared : Panel {
-  Shared() : net(s.clock) { s.program.listen(net.listen("127.0.0.1", 4532)); }
-
-  // A client connected at `at` that sends `lines` then; what it was answered once all is quiet.
-  std::string ask(const std::string& lines, double at) {
-    MemoryClient c = net.connect(at);
-    c.send(lines, at);
-    s.run();
-    return c.take();
-  }
-  RigServer& server() { return *s.program.server(); }
-
-  MemoryNetwork net;
-};
 
 struct SharedRadio : ::testing::Test, Shared {};
 
@@ -57,17 +41,19 @@ TEST(SharedRadioReading, TheExactHertzStandOnlyWhileThePanelShowsThatReport) {
     RadioStatus status;
     status.frequencyText = c.text;
     status.reportedHz = c.reported;
-    EXPECT_EQ(readingOf(status).hz, c.hz) << c.what;
+    EXPECT_EQ(readingOf(status).side(RigVfo::A).hz, c.hz) << c.what;
   }
   RadioStatus status;
   status.modeText = "RTTY";
   status.sourceText = "MEMORY ";
   status.selectedMemory = 7;
   RigReading r = readingOf(status);
-  EXPECT_EQ(r.mode, ModeCode::Rtty);
+  EXPECT_EQ(r.side(RigVfo::Memory).mode, ModeCode::Rtty);
+  EXPECT_TRUE(r.side(RigVfo::Memory).reported);
+  EXPECT_FALSE(r.side(RigVfo::A).reported);
   EXPECT_EQ(r.vfo, RigVfo::Memory);
   EXPECT_EQ(r.memory, 7);
-  EXPECT_FALSE(readingOf(RadioStatus{}).mode);
+  EXPECT_FALSE(readingOf(RadioStatus{}).side(RigVfo::A).reported);
 }
 
 TEST_F(SharedRadio, ASetGoesThroughThePanelsRoutinesAndIsAnsweredWhenDone) {
@@ -216,6 +202,106 @@ TEST_F(SharedRadio, ClientsThatSendTooMuchOrStopReadingAreCutOff) {
   }
 }
 
+TEST(SharedRadioLimits, TheLineLimitIsTheSameHoweverTheStreamIsCut) {
+  // A read padded to a length; its line end in the same piece or a later one.
+  const std::string longest = "f" + std::string(kLongestRigLine - 1, ' ');
+  const struct {
+    const char* what;
+    std::string first;
+    std::string later;  // 0.3 s afterwards
+    bool answered;
+  } cases[] = {
+      {"1024 and LF", longest + "\n", "", true},
+      {"1024 and CR LF", longest + "\r\n", "", true},
+      {"1024, CR, LF later", longest + "\r", "\n", true},
+      {"1024, LF later", longest, "\n", true},
+      {"1025 and LF", longest + " \n", "", false},
+      {"1025, LF later", longest + " ", "\n", false},
+      {"1025 ending in CR, LF later", longest + " \r", "\n", false},
+  };
+  for (const auto& c : cases) {
+    Shared t;
+    MemoryClient client = t.net.connect(t.start);
+    client.send(c.first, t.start);
+    if (!c.later.empty()) client.send(c.later, t.start + 0.3);
+    t.s.run();
+    EXPECT_EQ(client.take(), c.answered ? "14250500\n" : "") << c.what;
+    EXPECT_EQ(client.closedByProgram(), !c.answered) << c.what;
+  }
+}
+
+TEST(SharedRadioLimits, AFloodIsAnsweredUpToTheLimitThenCutAndAPollerIsNever) {
+  auto reads = [](int n) {
+    std::string lines;
+    for (int i = 0; i < n; ++i) lines += "f\n";
+    return lines;
+  };
+  std::string answers;
+  for (int i = 0; i < 500; ++i) answers += "14250500\n";
+  {
+    Shared t;  // 501 lines at once: the 500 answered go out before the cut
+    MemoryClient client = t.net.connect(t.start);
+    client.send(reads(501), t.start);
+    t.s.run();
+    EXPECT_EQ(client.take(), answers);
+    EXPECT_TRUE(client.closedByProgram());
+  }
+  {
+    Shared t;  // 400 lines a second, for five seconds: each second counts afresh
+    MemoryClient client = t.net.connect(t.start);
+    for (int k = 0; k < 5; ++k) client.send(reads(400), t.start + 1.1 * k);
+    t.s.run();
+    EXPECT_EQ(client.take().size(), 5 * 400 * std::string("14250500\n").size());
+    EXPECT_FALSE(client.closedByProgram());
+  }
+  {
+    Shared t;  // several commands on a line count one by one
+    MemoryClient client = t.net.connect(t.start);
+    client.send(std::string(600, 'f') + "\n", t.start);
+    t.s.run();
+    EXPECT_TRUE(client.closedByProgram());
+  }
+}
+
+TEST_F(SharedRadio, AClientThatFloodsWhileItsSetWaitsIsCutOffBeforeTheSetRuns) {
+  press("F");
+  MemoryClient client = net.connect(start + 0.1);
+  client.send("F 7040000\n", start + 0.1);
+  client.send(std::string(9000, '\n'), start + 0.15);
+  pressLater("\r", 0.2);  // back in the main loop within the client's patience
+  EXPECT_TRUE(client.closedByProgram());
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, 14250500u);
+  EXPECT_EQ(ask("f\n", start + 2), "14250500\n") << "the others served as before";
+}
+
+TEST_F(SharedRadio, ASetForTheOtherSideSwitchesSetsAndSwitchesBack) {
+  const std::uint32_t hzOfA = radio.model.vfo(radio::Vfo::A).hz;
+  EXPECT_EQ(ask("F VFOB 7040000\nM Sub CW 500\n", start), "RPRT 0\nRPRT 0\n");
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::B).hz, 7040000u);
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::B).mode, static_cast<std::uint8_t>(ModeCode::Cw));
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, hzOfA);
+  EXPECT_EQ(s.text(25, 26, 18), " SOURCE-> VFO 'A '");
+  // On the way: to B, the set, back to A.
+  std::vector<std::string> selects;
+  for (const std::string& f : frameBytes())
+    if (f.starts_with("FE FE 28 02 07") || f.starts_with("FE FE 28 02 05")) selects.push_back(f);
+  EXPECT_EQ(selects, (std::vector<std::string>{
+                         "FE FE 28 02 07 01 FD", "FE FE 28 02 05 00 00 04 07 FD",
+                         "FE FE 28 02 07 00 FD", "FE FE 28 02 07 01 FD", "FE FE 28 02 07 00 FD"}));
+  // A set naming the side the radio is on goes out as a plain one.
+  EXPECT_EQ(ask("F VFOA 7041000\n", start + 10), "RPRT 0\n");
+  EXPECT_EQ(radio.model.vfo(radio::Vfo::A).hz, 7041000u);
+}
+
+TEST_F(SharedRadio, TheMemorySideReturnsToTheChannelLastSelected) {
+  EXPECT_EQ(ask("E 26\nV VFOA\nV MEM\n", start), "RPRT 0\nRPRT 0\nRPRT 0\n");
+  std::vector<std::string> channels;
+  for (const std::string& f : frameBytes())
+    if (f.starts_with("FE FE 28 02 08 ") && f != "FE FE 28 02 08 FD") channels.push_back(f);
+  EXPECT_EQ(channels, (std::vector<std::string>{"FE FE 28 02 08 26 FD", "FE FE 28 02 08 26 FD"}));
+  EXPECT_EQ(s.text(25, 26, 18), " SOURCE-> MEMORY  ");
+}
+
 TEST_F(SharedRadio, ASetSentJustBeforeTheClientEndsIsStillCarriedOut) {
   // As rigctld does: what arrived is done, whether or not anyone is left to hear the answer.
   press("F");
@@ -252,12 +338,23 @@ TEST_F(SharedRadio, TheTraceNamesEachClientItsCommandsAndItsEnd) {
                    }));
 }
 
-TEST_F(SharedRadio, QuitEndsTheConnection) {
-  MemoryClient client = net.connect(start);
-  client.send("q\nf\n", start);
-  s.run();
-  EXPECT_TRUE(client.closedByProgram());
-  EXPECT_EQ(client.take(), "");
+TEST(SharedRadioQuit, QuitIsAnsweredAndEndsTheConnectionWithNothingAfterIt) {
+  const struct {
+    const char* lines;
+    const char* reply;
+  } cases[] = {
+      {"q\nf\n", "RPRT 0\n"},
+      {"Q\nf\n", "RPRT 0\n"},
+      {"f q m\nf\n", "14250500\nRPRT 0\n"},
+  };
+  for (const auto& c : cases) {
+    Shared t;
+    MemoryClient client = t.net.connect(t.start);
+    client.send(c.lines, t.start);
+    t.s.run();
+    EXPECT_TRUE(client.closedByProgram()) << c.lines;
+    EXPECT_EQ(client.take(), c.reply) << c.lines;
+  }
 }
 
 }  // namespace

@@ -189,6 +189,20 @@ TEST_F(ConsoleInput, OneRowReplyFollowsTheCursorBackToItsStart) {
   EXPECT_EQ(console.rows()[23], std::string(80, ' ')) << "nothing scrolled";
 }
 
+// A one-row prompt that reaches column 80, whole or cut there, fills its row: the reply then has
+// the whole row, from column 1.
+TEST_F(ConsoleInput, AOneRowPromptReachingColumn80LeavesTheReplyTheWholeRow) {
+  for (int column : {76, 71}) {  // "ASK? " ends at column 80; "QUESTION TEN? " is cut there
+    SCOPED_TRACE(column);
+    console.locate(25, column);
+    type("ok\r");
+    const std::string prompt = column == 76 ? "ASK" : "QUESTION TEN";
+    EXPECT_EQ(console.inputText(prompt, {.lineEnd = false, .oneRow = true}), "ok");
+    EXPECT_EQ(row(25), "ok");
+    EXPECT_EQ(console.column(), 3);
+  }
+}
+
 TEST_F(ConsoleInput, OneRowRedoFromStartStandsInThePromptsPlace) {
   console.locate(25, 1);
   type("1,2\r");
@@ -226,6 +240,9 @@ TEST(SplitReply, ItemsByKind) {
       // After a closing quote only blanks may stand before the comma or the end.
       {"\"a\"b", {T}, std::nullopt},
       {"\"AB\" X,1", {T, N}, std::nullopt},
+      // One character after the quote where the comma belongs: the count alone would pass it.
+      {"\"AB\"x5", {T, N}, std::nullopt},
+      {"\"AB\" ;5", {T, N}, std::nullopt},
       {"\"AB\" \t,1", {T, N}, V{std::string("AB"), 1.0}},
       {"\"AB\"  ", {T}, V{std::string("AB")}},
       {"1e999", {N}, std::nullopt},

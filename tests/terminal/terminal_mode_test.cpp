@@ -368,6 +368,38 @@ TEST(TerminalHandBack, HoweverTheModeEndsTheRadioHasTheChannelBack) {
   }
 }
 
+// A terminal port typed into ORVEX.PIF by hand that no channel event has (3, 12, 0, a huge or
+// negative number): the mode stops at an error prompt that ESC leaves, and the radio has channel 1
+// back, whether status checking is on or off.
+TEST(TerminalHandBack, AnyTerminalPortTheFileHoldsEndsAtAPromptEscLeaves) {
+  for (float port : {3.0f, 12.0f, 0.0f, -1.0f, 1e30f}) {
+    for (bool statusOff : {false, true}) {
+      SCOPED_TRACE(std::to_string(port) + (statusOff ? ", status checking off" : ""));
+      Scenario s;
+      ReplyingRadio radio(k14250_5, 1);
+      s.com1().setPeer(&radio);
+      s.com1().setEcho(false);
+      s.files.put("ORVEX.PIF", settingsLine(1, port, 1, 1, 2));
+      s.keys.type("x");
+      s.run();
+      s.program.services.status.statusCheckingDisabled = statusOff;
+      s.keys.type("b");
+      s.run();
+      EXPECT_EQ(s.text(19, 1, 8), "ERROR # ") << "an error prompt";
+      s.keys.type("\x1b");
+      s.run();
+      EXPECT_EQ(s.row(19).find("ERROR"), std::string::npos) << "ESC left the prompt";
+      EXPECT_EQ(s.row(20), std::string(80, ' ')) << s.row(20);
+      EXPECT_EQ(s.serial.port(), 1);
+      s.com1().clearSent();
+      s.keys.type("vb");
+      s.run();
+      std::vector<std::string> frames = s.com1().sentFrames();
+      EXPECT_EQ(frames.empty() ? "none" : hex(frames[0]), "FE FE 28 02 07 01 FD");
+    }
+  }
+}
+
 // A paste: keys are taken only while what waits to go out is under half a second of line time,
 // so the far end's bytes are still shown while it goes out, and ESC after it leaves at once,
 // without the rest of the paste.

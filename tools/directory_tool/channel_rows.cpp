@@ -3,36 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <map>
 
 #include "civ/codes.h"
+#include "civ/modes.h"
 #include "platform/linux/cp437.h"
+#include "platform/text_helpers.h"
+#include "platform/utf8.h"
 
 namespace orvex::dirtool {
 
 namespace {
 
-// The program's frequency range, in whole hertz.
-constexpr long long kLowestHertz = static_cast<long long>(kLowestKHz * 1000 + 0.5);
-constexpr long long kHighestHertz = static_cast<long long>(kHighestKHz * 1000 + 0.5);
-static_assert(kLowestHertz == 100'000 && kHighestHertz == 29'999'990);
 // More digits than any frequency of a channel list: beyond this a text is refused, not overflowed.
 constexpr std::size_t kMostWholeDigits = 12;
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool allDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // A decimal text with `scale` decimals allowed, as a whole number of 10^-scale units.
@@ -59,57 +45,42 @@ bool endsWith(std::string_view text, std::string_view tail) {
 
 // One code point of UTF-8 from the front of `text`; U+FFFD for a byte that begins none.
 char32_t takeCodePoint(std::string_view& text) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char first = byte(0);
-  int length = first < 0x80                    ? 1
-               : first >= 0xC2 && first < 0xE0 ? 2
-               : first >= 0xE0 && first < 0xF0 ? 3
-               : first >= 0xF0 && first < 0xF5 ? 4
-                                               : 0;
-  char32_t point = length == 1   ? first
-                   : length == 2 ? first & 0x1F
-                   : length == 3 ? first & 0x0F
-                                 : first & 0x07;
-  if (length == 0 || text.size() < static_cast<std::size_t>(length)) {
-    text.remove_prefix(1);
-    return 0xFFFD;
-  }
-  for (int k = 1; k < length; ++k) {
-    if ((byte(static_cast<std::size_t>(k)) & 0xC0) != 0x80) {
-      text.remove_prefix(1);
-      return 0xFFFD;
-    }
-    point = (point << 6) | (byte(static_cast<std::size_t>(k)) & 0x3F);
-  }
-  text.remove_prefix(static_cast<std::size_t>(length));
-  return point;
+  std::optional<Utf8Char> c = utf8CharAt(text);
+  text.remove_prefix(c ? c->length : 1);
+  return c ? c->codePoint : 0xFFFD;
 }
 
 std::string quoted(std::string_view text) { return "\"" + utf8FromScreenBytes(text) + "\""; }
 
-// The rules both kinds of name share, over code page 437 bytes.
+// The rules both kinds of name share, over code page 437 bytes. The file carries a comma in a
+// name inside quotes, so commas stay unless the name also holds a quote, which no field in quotes
+// can.
 void mendBytes(MendedName& mended) {
   std::string& name = mended.name;
-  auto needsMending = [](unsigned char c) { return c < 32 || c == 127 || c == ','; };
-  if (std::none_of(name.begin(), name.end(), needsMending) &&
+  auto control = [](unsigned char c) { return c < 32 || c == 127; };
+  const bool quoteInside = name.find('"', name.empty() ? 0 : 1) != std::string::npos;
+  if (std::none_of(name.begin(), name.end(), control) &&
+      (!quoteInside || name.find(',') == std::string::npos) &&
       (name.empty() || (name.front() != ' ' && name.front() != '"')))
     return;
   const std::string before = name;
   bool controls = false;
-  bool commas = false;
   for (char& c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
+    if (control(static_cast<unsigned char>(c))) {
       c = ' ';
       controls = true;
-    } else if (c == ',') {
-      c = ';';
-      commas = true;
     }
   }
   std::size_t start = name.find_first_not_of(" \"");
   bool leading = start != 0 && !name.empty();
   name.erase(0, std::min(start, name.size()));
+  bool commas = false;
+  if (name.find('"') != std::string::npos)
+    for (char& c : name)
+      if (c == ',') {
+        c = ';';
+        commas = true;
+      }
   if (controls || commas || leading) {
     std::string said;
     said.reserve(2 * before.size() + 64);
@@ -118,7 +89,7 @@ void mendBytes(MendedName& mended) {
     const char* separator = "";
     auto add = [&](const char* what) { said.append(separator).append(what), separator = ", "; };
     if (controls) add("control characters as blanks");
-    if (commas) add("commas as semicolons");
+    if (commas) add("commas as semicolons, as the name holds a quote");
     if (leading) add("leading blanks and quotes dropped");
     said.append(")");
     mended.said.push_back(std::move(said));
@@ -128,7 +99,8 @@ void mendBytes(MendedName& mended) {
 // The column of each field the reader uses, from the header; -1 when the file has none.
 struct Columns {
   int location = -1, name = -1, frequency = -1, mode = -1;
-  std::size_t width = 0;
+  // CHIRP's columns the directory has no room for: a split's transmit frequency, the scan's skip.
+  int duplex = -1, offset = -1, skip = -1;
 };
 
 int columnOf(const std::vector<std::string>& header, std::string_view name) {
@@ -270,31 +242,13 @@ std::string megahertzText(long long hertz) {
          std::to_string(1'000'000 + hertz % 1'000'000).substr(1);
 }
 
-bool hertzInRange(long long hertz) { return hertz >= kLowestHertz && hertz <= kHighestHertz; }
+bool hertzInRange(long long hertz) { return hertz >= kLowestHz && hertz <= kHighestHz; }
 
 std::optional<ModeMatch> directoryMode(std::string_view listMode) {
-  static const std::map<std::string, std::string_view, std::less<>> nearModes{
-      // CHIRP's names
-      {"NFM", "FM"},
-      {"WFM", "FM"},
-      {"NAM", "AM"},
-      {"CWR", "CW"},
-      {"RTTYR", "RTTY"},
-      {"DIG", "USB"},
-      {"PKT", "USB"},
-      // Hamlib's names
-      {"FMN", "FM"},
-      {"AMN", "AM"},
-      {"PKTUSB", "USB"},
-      {"PKTLSB", "LSB"},
-      {"PKTFM", "FM"},
-  };
-  std::string mode = upper(trimmed(listMode));
-  for (std::string_view name : modeNames)
-    if (mode == name) return ModeMatch{name, false};
-  if (auto near = nearModes.find(mode); near != nearModes.end())
-    return ModeMatch{near->second, true};
-  return std::nullopt;
+  // The program's mode table holds CHIRP's and Hamlib's names for the radio's six modes.
+  std::optional<ModeByName> found = modeOfDirectoryName(upperCased(trimmed(listMode)));
+  if (!found) return std::nullopt;
+  return ModeMatch{modeRow(found->code).name, found->near};
 }
 
 MendedName mendName(std::string_view utf8Name) {
@@ -360,7 +314,13 @@ ChannelList readChannelList(std::string_view bytes) {
   const std::vector<std::string> names = header.fields;
   if (!names.empty() && names[0] == "Location") {
     list.format = ListFormat::Chirp;
-    columns = {0, columnOf(names, "Name"), columnOf(names, "Frequency"), columnOf(names, "Mode")};
+    columns = {0,
+               columnOf(names, "Name"),
+               columnOf(names, "Frequency"),
+               columnOf(names, "Mode"),
+               columnOf(names, "Duplex"),
+               columnOf(names, "Offset"),
+               columnOf(names, "Skip")};
     if (columns.frequency < 0) throw ListError("a CHIRP header without a Frequency column");
     if (columns.mode < 0)
       list.notes.push_back({header.line, "no Mode column: every row taken as FM, as CHIRP does"});
@@ -404,7 +364,7 @@ ChannelList readChannelList(std::string_view bytes) {
     }
     if (!hertzInRange(*hertz)) {
       leaveOut((chirp ? megahertzText(*hertz) + " MHz (" : std::to_string(*hertz) + " Hz (") +
-               kilohertzText(*hertz) + " kHz) is outside 100 to 29999.99 kHz");
+               kilohertzText(*hertz) + " kHz) is outside " + frequencyRangeText());
       continue;
     }
     std::string_view modeText = columns.mode < 0 ? "FM" : field(*record, columns.mode);
@@ -420,6 +380,20 @@ ChannelList readChannelList(std::string_view bytes) {
     if (mode->mapped)
       list.notes.push_back({line, "mode " + std::string(trimmed(modeText)) + " taken as " +
                                       std::string(mode->name)});
+    // A split memory transmits on the frequency in Offset; an entry holds one frequency.
+    if (trimmed(field(*record, columns.duplex)) == "split") {
+      std::string_view transmit = trimmed(field(*record, columns.offset));
+      list.notes.push_back(
+          {line,
+           "Duplex split: only the receive frequency taken, the transmit "
+           "frequency " +
+               (transmit.empty() ? std::string("(none given)") : std::string(transmit) + " MHz") +
+               " is dropped"});
+    }
+    if (std::string_view skip = trimmed(field(*record, columns.skip)); !skip.empty())
+      list.notes.push_back({line, "Skip " + quoted(skip) +
+                                      " dropped: the directory has no skip mark, and the scan "
+                                      "visits every entry"});
     MendedName name = mendName(field(*record, columns.name));
     for (std::string& said : name.said) list.notes.push_back({line, std::move(said)});
     list.channels.push_back(

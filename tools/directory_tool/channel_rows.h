@@ -62,7 +62,8 @@ struct ModeMatch {
 std::optional<ModeMatch> directoryMode(std::string_view listMode);
 
 // A name the directory file carries and the list shows whole: UTF-8 turned into the screen's code
-// page 437, control characters and commas replaced, leading blanks and quotes dropped, cut to 30
+// page 437, control characters replaced, leading blanks and quotes dropped, commas replaced only
+// in a name that also holds a quote (the file carries other commas in quotes), cut to 30
 // characters. Each change is described in `said` ("" when there was none).
 struct MendedName {
   std::string name;

@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <unordered_map>
 
 #include "civ/codes.h"
 #include "core/data_fields.h"
 #include "platform/error.h"
 #include "platform/number_form.h"
+#include "platform/text_helpers.h"
 
 namespace orvex::dirtool {
 
 namespace {
-
-// The list shows entries 1 to 480, forty to a page: the first twenty in the left half (columns 1
-// to 39), the next twenty in the right half (columns 40 to 80).
-constexpr int kListedEntries = 480;
-constexpr int kPageEntries = 40;
 
 std::string quoted(std::string_view text) { return "\"" + utf8FromScreenBytes(text) + "\""; }
 
@@ -61,13 +58,12 @@ std::vector<std::string_view> fileLines(std::string_view bytes) {
 
 std::string frequencyProblem(std::string_view frequency) {
   std::string_view text = frequency;
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = trimmed(text, " ");
   if (text.empty()) return "no frequency";
   std::optional<long long> hertz = hertzFromKilohertz(text);
   if (!hertz) return "frequency " + quoted(frequency) + " is not a number of kHz";
   if (!hertzInRange(*hertz))
-    return "frequency " + std::string(text) + " is outside 100 to 29999.99 kHz";
+    return "frequency " + std::string(text) + " is outside " + frequencyRangeText();
   return {};
 }
 
@@ -77,14 +73,17 @@ std::string modeProblem(std::string_view mode) {
   return "mode " + quoted(mode) + " is not one of LSB USB AM CW RTTY FM";
 }
 
-std::string foldedName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
+std::string stationKey(const DirectoryEntry& entry) {
+  std::optional<long long> hertz = hertzFromKilohertz(entry.frequency);
+  std::string key = entry.name;
+  key.append(1, '\0').append(hertz ? std::to_string(*hertz) : "=" + entry.frequency);
+  return key.append(1, '\0').append(entry.mode);
+}
+
+// The first twenty entries of a page stand in the left half (columns 1 to 39), the next twenty in
+// the right half (columns 40 to 80).
 int listRoom(int n) {
   if (n < 1 || n > kListedEntries) return 0;
   int lastColumn = (n - 1) % kPageEntries < kPageEntries / 2 ? 39 : 80;
@@ -122,6 +121,8 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
     bareLineFeeds = bareLineFeeds || at == 0 || read[at - 1] != '\r';
   bareLineFeeds =
       bareLineFeeds && parseDirectoryFile(" 1 \r\nA,B,C\nD,E,F\r\n").entry(1).mode != "C";
+  // The first entry of each station, for the ones after it that are the same.
+  std::unordered_map<std::string, int> firstSame;
   for (int k = 1; k <= directory.count; ++k) {
     const DirectoryEntry& entry = directory.entry(k);
     const std::size_t lineIndex = static_cast<std::size_t>(k);  // line k + 1, counted from 0
@@ -153,6 +154,11 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
     }
     if (std::string why = frequencyProblem(entry.frequency); !why.empty()) report(why);
     if (std::string why = modeProblem(entry.mode); !why.empty()) report(why);
+    if (auto first = firstSame.find(stationKey(entry)); first != firstSame.end())
+      report("the same as entry " + std::to_string(first->second) +
+             " (name, frequency and mode): the list shows it twice");
+    else
+      firstSame.emplace(stationKey(entry), k);
     int room = listRoom(k);
     if (room > 0 && entry.name.size() > static_cast<std::size_t>(room))
       report("name of " + std::to_string(entry.name.size()) +
@@ -202,10 +208,21 @@ ImportResult importChannels(const StationDirectory& current, ChannelList list, b
     result.notes.push_back({0, "Locations run from " + std::to_string(taken.front()->location) +
                                    " to " + std::to_string(taken.back()->location) +
                                    ": entries numbered from 1 in Location order"});
+  // The entries there before the import, so a row the same as one of them is not added again.
+  std::unordered_map<std::string, int> there;
+  if (!replace)
+    for (int k = 1; k <= current.count; ++k)
+      if (!isEmpty(current.entry(k))) there.emplace(stationKey(current.entry(k)), k);
   int last = result.directory.count;
   const std::string full =
       "the directory is full (" + std::to_string(kDirectorySlots) + " entries)";
   for (const Channel* channel : taken) {
+    if (auto same = there.find(stationKey(channel->entry)); same != there.end()) {
+      result.leftOut.push_back({channel->line, "the same as entry " + std::to_string(same->second) +
+                                                   " (name, frequency and mode), already there"});
+      ++result.alreadyThere;
+      continue;
+    }
     int k = numbered ? static_cast<int>(channel->location) : last + 1;
     if (k > kDirectorySlots) {
       result.leftOut.push_back({channel->line, full});
@@ -334,7 +351,7 @@ void sortEntries(StationDirectory& directory, SortKey key) {
     if (ra != rb || ra != 0) return ra < rb;
     if (key == SortKey::Frequency)
       return *hertzFromKilohertz(a.frequency) < *hertzFromKilohertz(b.frequency);
-    return foldedName(a.name) < foldedName(b.name);
+    return upperCased(a.name) < upperCased(b.name);
   });
 }
 

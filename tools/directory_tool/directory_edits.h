@@ -13,11 +13,16 @@ namespace orvex::dirtool {
 
 inline bool isEmpty(const DirectoryEntry& entry) { return entry == DirectoryEntry{}; }
 
+// What makes two entries the same station: name, mode and the frequency by value where it is a
+// number of kHz, else as written ("14074" and "14074.000" are the same).
+std::string stationKey(const DirectoryEntry& entry);
+
 // One line per entry: number, name, frequency in kHz, mode; empty entries only with `all`.
 std::vector<std::string> listLines(const StationDirectory& directory, bool all);
 
-// Every entry of the file's bytes the program cannot use, and every line it never reads, as
-// "ORVEX.DIR line 5: entry 4: no frequency". The bytes must load (parseDirectoryFile).
+// Every entry of the file's bytes the program cannot use, every entry the same as an earlier one
+// (name, frequency by value, mode), and every line it never reads, as "ORVEX.DIR line 5: entry 4:
+// no frequency". The bytes must load (parseDirectoryFile).
 std::vector<std::string> checkFindings(std::string_view fileBytes);
 
 // The columns the list can give a name of entry n: what is left of its half of the screen once
@@ -27,6 +32,7 @@ int listRoom(int n);
 struct ImportResult {
   StationDirectory directory;
   int taken = 0;
+  int alreadyThere = 0;  // rows left out as the same as an entry already in the directory
   std::vector<Notice> notes;
   std::vector<Notice> leftOut;
 };
@@ -35,7 +41,8 @@ struct ImportResult {
 // of every entry. With `replace`, when every Location is from 1 to 500 the Location is the entry
 // number and the numbers between stay empty entries, so an exported directory comes back as it
 // was; otherwise the channels are numbered from 1 in Location order. A Location given twice keeps
-// the later row. No more than 500 entries are made.
+// the later row. No more than 500 entries are made. Added after the last entry, a row the same as
+// an entry already there is left out, so a list imported twice is not doubled.
 ImportResult importChannels(const StationDirectory& current, ChannelList list, bool replace);
 
 // An entry the export leaves out, with the reason; nullopt when it is written.

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <filesystem>
 
+#include "core/memory_record.h"
 #include "directory/directory_file.h"
+#include "directory_tool/memory_listing.h"
 #include "platform/error.h"
 #include "platform/escaped_text.h"
 #include "platform/linux/station_lock.h"
@@ -50,6 +52,7 @@ class Command {
     if (c == "delete") return deleteRange();
     if (c == "compact") return compact();
     if (c == "sort") return sort();
+    if (c == "memories") return memories();
     throw ArgumentError("unknown command " + c);
   }
 
@@ -160,6 +163,10 @@ class Command {
       throw Failed(failureText(e) + " (the count line promises more entries than the file holds)");
     }
     for (const std::string& finding : findings) station_.out << finding << "\n";
+    if (findings.empty()) {
+      const int count = parseDirectoryFile(bytes).count;
+      station_.out << count << (count == 1 ? " entry" : " entries") << ", no problems\n";
+    }
     return findings.empty() ? kExitDone : kExitLeftOut;
   }
 
@@ -191,6 +198,10 @@ class Command {
 
     std::string summary =
         file + ": " + std::to_string(result.taken) + " of " + std::to_string(rows) + " rows taken";
+    if (result.alreadyThere > 0)
+      summary += " (" + std::to_string(result.alreadyThere) +
+                 (result.alreadyThere == 1 ? " was" : " were") + " already in " + kDirectoryFile +
+                 ")";
     const int status = result.leftOut.empty() ? kExitDone : kExitLeftOut;
     if (result.taken == 0) {
       station_.out << summary << "; " << kDirectoryFile << " left as it was\n";
@@ -218,7 +229,14 @@ class Command {
     std::vector<Notice> leftOut;
     std::string text = args_.format == ListFormat::Chirp ? chirpExport(directory, leftOut)
                                                          : rigmemExport(directory, leftOut);
-    for (const Notice& n : leftOut) say(std::string(kDirectoryFile) + ": left out: " + n.text);
+    return deliver(text, kDirectoryFile, leftOut);
+  }
+
+  // A list to the operand's file or standard output, after the notes of what it left out of
+  // `source`; the exit status.
+  int deliver(const std::string& text, const std::string& source,
+              const std::vector<Notice>& leftOut) {
+    for (const Notice& n : leftOut) say(source + ": left out: " + n.text);
     if (args_.operands.empty()) {
       station_.out << text;
     } else {
@@ -274,8 +292,59 @@ class Command {
     return kExitDone;
   }
 
+  // The memory record; a folder without one knows no channel. A record the program would not
+  // trust is not used here either.
+  MemoryRecord memoryRecord() {
+    std::string bytes;
+    try {
+      bytes = station_.files.readFile(kMemoryRecordFile);
+    } catch (const PlatformError& e) {
+      if (e.number() == errnum::FileNotFound) return {};
+      throw Failed(failureText(e));
+    }
+    MemoryRecordRead read = parseMemoryRecord(bytes, limits_);
+    if (!read.problem.empty())
+      throw Failed(std::string(kMemoryRecordFile) + ": " + read.problem + "; nothing written");
+    return read.record;
+  }
+
+  int memories() {
+    noOperands(args_.intoDirectory ? 0 : 1);
+    MemoryRecord record = memoryRecord();
+    if (args_.intoDirectory) return memoriesIntoDirectory(record);
+    if (!args_.operands.empty() && isTheDirectory(args_.operands[0]))
+      throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
+    std::string text;
+    std::vector<Notice> leftOut;
+    if (args_.memoryTable) {
+      for (const std::string& line :
+           memoryTableLines(record, limits_.firstChannel, limits_.lastChannel))
+        text += line + "\n";
+    } else {
+      StationDirectory channels = channelsAsEntries(record);
+      text = args_.format == ListFormat::Chirp ? chirpExport(channels, leftOut)
+                                               : rigmemExport(channels, leftOut);
+    }
+    return deliver(text, kMemoryRecordFile, leftOut);
+  }
+
+  int memoriesIntoDirectory(const MemoryRecord& record) {
+    StationDirectory directory = load();
+    mendBeforeSave(directory);
+    AddedChannels result = addChannels(directory, record);
+    for (int channel : result.alreadyThere)
+      say(std::string(kMemoryRecordFile) + ": left out: channel " + std::to_string(channel) +
+          ": equal to an entry already in " + kDirectoryFile);
+    if (result.added > 0) save(result.directory, directory.leftUnread);
+    station_.out << result.added << (result.added == 1 ? " channel" : " channels") << " added, "
+                 << result.alreadyThere.size() << " already there; " << kDirectoryFile << " holds "
+                 << result.directory.count << " entries\n";
+    return result.alreadyThere.empty() ? kExitDone : kExitLeftOut;
+  }
+
   const Arguments& args_;
   Station& station_;
+  MemoryLimits limits_ = defaultMemoryLimits();
   std::string line_;
 };
 
@@ -296,7 +365,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
       a.version = true;
     } else if (arg == "-C") {
       a.folder = value(k, arg);
-    } else if (arg == "--all" || arg == "--replace" || arg == "--dry-run") {
+    } else if (arg == "--all" || arg == "--replace" || arg == "--dry-run" ||
+               arg == "--into-directory") {
       options.push_back(arg);
     } else if (arg == "--format" || arg == "--by") {
       options.push_back(arg + "=" + value(k, arg));
@@ -313,7 +383,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
   if (a.help || a.version) return a;
   if (a.command.empty()) throw ArgumentError("no command given");
   static const std::vector<std::string> commands{"list",   "check",   "import", "export",
-                                                 "delete", "compact", "sort"};
+                                                 "delete", "compact", "sort",   "memories"};
   if (std::find(commands.begin(), commands.end(), a.command) == commands.end())
     throw ArgumentError("unknown command " + a.command);
   for (const std::string& option : options) {
@@ -324,12 +394,18 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     } else if (option == "--replace" || option == "--dry-run") {
       if (a.command != "import") refuse();
       (option == "--replace" ? a.replace : a.dryRun) = true;
+    } else if (option == "--into-directory") {
+      if (a.command != "memories") refuse();
+      a.intoDirectory = true;
     } else if (option.starts_with("--format=")) {
-      if (a.command != "export") refuse();
+      if (a.command != "export" && a.command != "memories") refuse();
       std::string f = option.substr(9);
+      if (a.command == "memories" && f == "table") continue;
       if (f != "chirp" && f != "rigmem")
-        throw ArgumentError("--format is chirp or rigmem, not " + f);
+        throw ArgumentError(a.command == "memories" ? "--format is table, chirp or rigmem, not " + f
+                                                    : "--format is chirp or rigmem, not " + f);
       a.format = f == "chirp" ? ListFormat::Chirp : ListFormat::Rigmem;
+      a.memoryTable = false;
     } else {
       if (a.command != "sort") refuse();
       std::string by = option.substr(5);

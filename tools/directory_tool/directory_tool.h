@@ -35,6 +35,8 @@ struct Arguments {
   bool replace = false;
   bool dryRun = false;
   ListFormat format = ListFormat::Chirp;
+  bool memoryTable = true;  // memories: the table unless --format names a list
+  bool intoDirectory = false;
   SortKey sortBy = SortKey::Frequency;
 };
 

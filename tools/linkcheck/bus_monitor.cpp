@@ -25,7 +25,7 @@ bool BusMonitor::open() {
   try {
     channel_->open("COM" + std::to_string(port_.number) + ":1200,N,8,1,CS,DS", 11);
   } catch (const PlatformError& e) {
-    out_("port " + port_.name() + ": error " + std::to_string(e.number()) + ", " + e.what());
+    for (const std::string& line : portErrorLines(port_, e)) out_(line);
     channel_.reset();
     return false;
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/text_helpers.h"
 #include "platform/trace.h"
 
 namespace orvex::linkcheck {
@@ -74,11 +75,8 @@ bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// Trace lines are blank-padded, and a file written on another system may end them with CR.
+std::string_view trimmed(std::string_view s) { return orvex::trimmed(s, " \r"); }
 
 // A number at the start of `s` and what follows it; nothing when there is none.
 std::optional<double> leadingNumber(std::string_view& s) {

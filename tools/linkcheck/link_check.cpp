@@ -8,17 +8,12 @@
 #include "civ/codes.h"
 #include "core/settings.h"
 #include "platform/error.h"
+#include "platform/text_helpers.h"
 
 namespace orvex::linkcheck {
 
 namespace {
 
-constexpr std::uint8_t kReadFrequency = 0x03;
-constexpr std::uint8_t kReadMode = 0x04;
-constexpr std::uint8_t kBroadcast = 0x00;
-constexpr std::uint8_t kTransceiveFrequency = 0x00;
-constexpr std::uint8_t kTransceiveMode = 0x01;
-constexpr int kProgramRate = 1200;
 constexpr int kBitsPerByte = 10;  // start, 8 data, stop
 // Listening before the first request, for what other stations put on the bus by themselves.
 constexpr double kListenSeconds = 0.6;
@@ -33,18 +28,6 @@ constexpr double kLongestQuietWait = 0.5;
 // The echo of our request is heard as its last byte leaves, give or take the driver's delays.
 constexpr double kEchoSlack = 0.03;
 
-std::string trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string addressList(const std::vector<std::uint8_t>& addresses) {
   std::string text;
   for (std::uint8_t a : addresses) text += (text.empty() ? "" : ", ") + addressText(a);
@@ -55,7 +38,31 @@ bool contains(const std::vector<std::uint8_t>& list, std::uint8_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+bool isFrame(const BusPiece& piece) { return piece.kind == PieceKind::Frame; }
+
+// A radio's announcement of its dial, which the program's panel follows.
+bool isTransceive(const CivFrame& f) {
+  return f.to == busEveryone &&
+         (f.command() == civ::TransceiveFrequency || f.command() == civ::TransceiveMode);
+}
+
 }  // namespace
+
+Echo echoOf(const std::vector<BusPiece>& heard, std::uint8_t to, std::uint8_t command,
+            double echoUntil) {
+  for (const BusPiece& p : heard)
+    if (isFrame(p) && p.frame.to == to && p.frame.from == controllerAddress &&
+        p.frame.command() == command && p.frame.data().empty())
+      return Echo::Present;
+  // Replies to us and broadcasts are other stations' own frames; anything else that came while
+  // our request was on the line is what became of it.
+  for (const BusPiece& p : heard) {
+    if (p.time > echoUntil) continue;
+    if (!isFrame(p) || (p.frame.to != controllerAddress && p.frame.to != busEveryone))
+      return Echo::Garbled;
+  }
+  return Echo::Absent;
+}
 
 const std::vector<std::uint8_t> likelyAddresses = {
     0x04, 0x0E, 0x1C, 0x1E, 0x26, 0x2C, 0x30, 0x38, 0x3A, 0x3C, 0x3E, 0x40, 0x44, 0x46,
@@ -64,10 +71,18 @@ const std::vector<std::uint8_t> likelyAddresses = {
 
 Arguments parseArguments(const std::vector<std::string>& args) {
   Arguments arguments;
+  bool backGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--monitor") {
       arguments.monitor = true;
+    } else if (arg == "--read-memories") {
+      arguments.readMemories = true;
+    } else if (arg == "--back" || arg.rfind("--back=", 0) == 0) {
+      std::string side = arg == "--back" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(7);
+      if (side.empty()) throw ArgumentError("--back needs vfo-a, vfo-b or a channel");
+      arguments.back = side;
+      backGiven = true;
     } else if (arg == "--decode" || arg.rfind("--decode=", 0) == 0) {
       std::string file = arg == "--decode" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(9);
       if (file.empty()) throw ArgumentError("--decode needs a file");
@@ -81,7 +96,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     } else if (!arguments.port.empty()) {
       throw ArgumentError("one PORT only, not '" + arguments.port + "' and '" + arg + "'");
     } else {
-      std::string port = upper(arg);
+      std::string port = upperCased(arg);
       bool comPort = port == "COM1" || port == "COM2";
       if (!comPort && arg.find('/') == std::string::npos)
         throw ArgumentError("PORT is COM1, COM2 or a device path, not '" + arg + "'");
@@ -90,7 +105,25 @@ Arguments parseArguments(const std::vector<std::string>& args) {
   }
   if (!arguments.decodeFile.empty() && (arguments.monitor || !arguments.port.empty()))
     throw ArgumentError("--decode reads a file: no PORT and no --monitor with it");
+  if (arguments.readMemories && (arguments.monitor || !arguments.decodeFile.empty()))
+    throw ArgumentError("--read-memories goes with no --monitor and no --decode");
+  if (backGiven && !arguments.readMemories) throw ArgumentError("--back goes with --read-memories");
+  if (arguments.readMemories) walkBackOf(arguments.back, defaultMemoryLimits());
   return arguments;
+}
+
+std::vector<std::string> portErrorLines(const PortChoice& port, const PlatformError& error) {
+  std::string what = error.what();
+  // A device named outright is named so in the cause too, not as the port it stands in for.
+  const std::string& subject = error.subject();
+  const std::string prefix = "COM" + std::to_string(port.number) + " (";
+  if (!port.path.empty() && subject.rfind(prefix, 0) == 0 && subject.back() == ')')
+    what = subject.substr(prefix.size(), subject.size() - prefix.size() - 1) + ": " +
+           std::string(error.text());
+  std::vector<std::string> lines{"port " + port.name() + ": error " +
+                                 std::to_string(error.number()) + ", " + what};
+  if (!error.advice().empty()) lines.push_back(error.advice());
+  return lines;
 }
 
 PortChoice choosePort(const Arguments& arguments, const std::optional<std::string>& settingsBytes) {
@@ -110,11 +143,13 @@ PortChoice choosePort(const Arguments& arguments, const std::optional<std::strin
   return choice;
 }
 
-LinkCheck::LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out)
+LinkCheck::LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out,
+                     PortHolder holder)
     : pollPoint_(pollPoint),
       tables_(std::move(tables)),
       port_(std::move(port)),
-      out_(std::move(out)) {}
+      out_(std::move(out)),
+      holder_(std::move(holder)) {}
 
 LinkCheck::~LinkCheck() { close(); }
 
@@ -128,13 +163,12 @@ bool LinkCheck::open(int baud) {
         "COM" + std::to_string(port_.number) + ":" + std::to_string(baud) + ",N,8,1,CS,DS", 11);
     return true;
   } catch (const PlatformError& e) {
-    std::string what = e.what();
-    // A device named outright is named so in the cause too, not as the port it stands in for.
-    std::string prefix = "COM" + std::to_string(port_.number) + " (";
-    if (!port_.path.empty() && e.subject().rfind(prefix, 0) == 0 && e.subject().back() == ')')
-      what = e.subject().substr(prefix.size(), e.subject().size() - prefix.size() - 1) + ": " +
-             std::string(e.text());
-    out_("port " + port_.name() + ": error " + std::to_string(e.number()) + ", " + what);
+    for (const std::string& line : portErrorLines(port_, e)) out_(line);
+    // The program to close before the check or orvex can have the port.
+    if (e.subject().find("in use by another program") != std::string::npos && holder_) {
+      std::string holder = holder_();
+      if (!holder.empty()) out_("port " + port_.name() + ": in use by " + holder);
+    }
     close();
     return false;
   }
@@ -188,7 +222,7 @@ LinkCheck::Exchange LinkCheck::ask(std::uint8_t to, std::uint8_t command) {
   const double byteTime = static_cast<double>(kBitsPerByte) / baud_;
   Exchange x;
   waitForQuiet(heard_);  // what came before the request is not its answer
-  const std::string request = readRequest(to, command);
+  const std::string request = commandBytes(command, {}, to);
   x.sentAt = clock.now();
   channel_->write(request);
   x.goneAt = x.sentAt + static_cast<double>(request.size()) * byteTime;
@@ -196,16 +230,17 @@ LinkCheck::Exchange LinkCheck::ask(std::uint8_t to, std::uint8_t command) {
   bool extended = false;
   for (;;) {
     gather(x.arrivals);
-    x.heard = splitFrames(x.arrivals);
-    for (const BusFrame& f : x.heard.frames)
-      if (f.from == to && f.to == controllerAddress && f.command == command && !f.data.empty()) {
-        x.reply = f;
+    x.heard = splitBus(x.arrivals);
+    for (const BusPiece& p : x.heard)
+      if (isFrame(p) && p.frame.from == to && p.frame.to == controllerAddress &&
+          p.frame.command() == command && !p.frame.data().empty()) {
+        x.reply = p;
         break;
       }
     if (x.reply) break;
     if (clock.now() >= deadline) {
       // An answer under way gets the time to finish.
-      if (extended || x.heard.strays.empty()) break;
+      if (extended || std::all_of(x.heard.begin(), x.heard.end(), isFrame)) break;
       extended = true;
       deadline += kLongestReply * byteTime;
     }
@@ -228,14 +263,19 @@ int LinkCheck::run() {
   waitForQuiet(cut);
   listen(kListenSeconds);
 
-  Exchange frequency = ask(radioAddress, kReadFrequency);
-  Echo echo = echoOf(frequency.heard, radioAddress, kReadFrequency, frequency.goneAt + kEchoSlack);
+  Exchange frequency = ask(radioAddress, civ::ReadFrequency);
+  Echo echo =
+      echoOf(frequency.heard, radioAddress, civ::ReadFrequency, frequency.goneAt + kEchoSlack);
   switch (echo) {
     case Echo::Present:
       out_("echo: present (a CI-V bus converter is connected and powered)");
       break;
     case Echo::Absent:
-      out_("echo: absent (no converter, not powered, or not a one-wire CI-V interface)");
+      // A radio that answers without an echo is on an interface with echo-back off, as USB
+      // CI-V ports often are: orvex works so.
+      out_(frequency.reply
+               ? "echo: absent (echo-back off, as on many USB CI-V ports: orvex works without it)"
+               : "echo: absent (no converter, not powered, or not a one-wire CI-V interface)");
       break;
     case Echo::Garbled:
       out_("echo: garbled (a collision, a bad line or a converter short of power)");
@@ -245,34 +285,33 @@ int LinkCheck::run() {
   std::vector<std::uint8_t> radios = {radioAddress};
   bool answered = frequency.reply.has_value();
   if (answered) {
-    const std::string& data = frequency.reply->data;
+    std::string_view data = frequency.reply->frame.data();
     std::vector<std::uint8_t> digits(
         data.begin(), data.begin() + std::min<std::size_t>(data.size(), maxFrameData));
-    std::string frequencyText = trimmed(decodeFrequency(digits));
+    std::string frequencyText(trimmed(decodeFrequency(digits)));
     long roundTrip = std::lround((frequency.reply->endTime - frequency.sentAt) * 1000);
-    Exchange mode = ask(radioAddress, kReadMode);
-    std::string modeText =
-        trimmed(mode.reply ? modeTextOf(static_cast<std::uint8_t>(mode.reply->data[0])) : noneText);
-    out_("radio at 28H: " + frequencyText + " " + modeText + ", round trip " +
+    Exchange mode = ask(radioAddress, civ::ReadMode);
+    std::string modeText(
+        trimmed(mode.reply ? modeTextOf(static_cast<std::uint8_t>(mode.reply->frame.data()[0]))
+                           : noneText));
+    const std::string radio = addressText(radioAddress);
+    out_("radio at " + radio + ": " + frequencyText + " " + modeText + ", round trip " +
          std::to_string(roundTrip) + " ms");
     // Announcements of the dial that came while the check listened: orvex's panel follows them.
-    for (const BusFrame& f : splitFrames(heard_).frames)
-      if (f.from == radioAddress && f.to == kBroadcast &&
-          (f.command == kTransceiveFrequency || f.command == kTransceiveMode)) {
-        out_("transceive: heard from 28H (the panel follows the radio's dial)");
+    for (const BusPiece& p : splitBus(heard_))
+      if (isFrame(p) && p.frame.from == radioAddress && isTransceive(p.frame)) {
+        out_("transceive: heard from " + radio + " (the panel follows the radio's dial)");
         break;
       }
   } else {
-    out_("radio at 28H: no answer");
+    out_("radio at " + addressText(radioAddress) + ": no answer");
     // Transceive broadcasts carry the radio's own address as their sender.
-    Heard before = splitFrames(heard_);
     std::optional<std::uint8_t> transceive;
     std::vector<std::uint8_t> others;
-    for (const BusFrame& f : before.frames) {
-      if (f.from == controllerAddress) continue;
-      if (f.to == kBroadcast &&
-          (f.command == kTransceiveFrequency || f.command == kTransceiveMode) && !transceive)
-        transceive = f.from;
+    for (const BusPiece& p : splitBus(heard_)) {
+      const CivFrame& f = p.frame;
+      if (!isFrame(p) || f.from == controllerAddress) continue;
+      if (isTransceive(f) && !transceive) transceive = f.from;
       if (!contains(others, f.from)) others.push_back(f.from);
     }
     if (transceive) {
@@ -287,18 +326,20 @@ int LinkCheck::run() {
     std::optional<std::uint8_t> found = findAddress(transceive);
     if (found) {
       if (!contains(radios, *found)) radios.push_back(*found);
-      out_("address: a radio answers at " + addressText(*found) + ": set its CI-V address to 28H");
+      out_("address: a radio answers at " + addressText(*found) + ": set its CI-V address to " +
+           addressText(radioAddress));
     } else {
       out_("address: no radio answers at the " + std::to_string(likelyAddresses.size()) +
            " usual addresses");
     }
-    if (splitFrames(heard_).strayCount() > 0 || lineFaults_ > 0)
+    std::vector<BusPiece> heard = splitBus(heard_);
+    if (!std::all_of(heard.begin(), heard.end(), isFrame) || lineFaults_ > 0)
       out_("noise: bytes that form no CI-V frame (a wrong rate or a bad line)");
     if (!found) tryOtherRates(transceive);
   }
   reportBus(radios);
   close();
-  return answered && echo == Echo::Present ? 0 : 1;
+  return answered && echo != Echo::Garbled ? 0 : 1;
 }
 
 std::optional<std::uint8_t> LinkCheck::findAddress(std::optional<std::uint8_t> heardAddress) {
@@ -307,7 +348,7 @@ std::optional<std::uint8_t> LinkCheck::findAddress(std::optional<std::uint8_t> h
   for (std::uint8_t a : likelyAddresses)
     if (!contains(order, a)) order.push_back(a);
   for (std::uint8_t a : order)
-    if (ask(a, kReadFrequency).reply) return a;
+    if (ask(a, civ::ReadFrequency).reply) return a;
   return std::nullopt;
 }
 
@@ -317,7 +358,7 @@ void LinkCheck::tryOtherRates(std::optional<std::uint8_t> address) {
   for (int rate : otherRates) {
     if (!open(rate)) return;  // the port line says why
     for (std::uint8_t a : addresses) {
-      if (!ask(a, kReadFrequency).reply) continue;
+      if (!ask(a, civ::ReadFrequency).reply) continue;
       std::string line = "rate: the radio speaks at " + std::to_string(rate) + " baud";
       if (a != radioAddress) line += " at " + addressText(a);
       out_(line + ": set it to 1200");
@@ -330,17 +371,21 @@ void LinkCheck::tryOtherRates(std::optional<std::uint8_t> address) {
 }
 
 void LinkCheck::reportBus(const std::vector<std::uint8_t>& radios) {
-  Heard heard = splitFrames(heard_);
+  std::vector<BusPiece> heard = splitBus(heard_);
   bool clean = true;
-  if (heard.jams > 0) {
+  if (std::any_of(heard.begin(), heard.end(),
+                  [](const BusPiece& p) { return p.kind == PieceKind::Collision; })) {
     out_("bus: jam codes (FC) heard: a station saw a collision");
     clean = false;
   }
   // A frame between two stations other than this program and not for everyone: another
   // controller at work. Its partner is the radio.
   std::vector<std::string> pairs;
-  for (const BusFrame& f : heard.frames) {
-    if (f.from == controllerAddress || f.to == controllerAddress || f.to == kBroadcast) continue;
+  for (const BusPiece& p : heard) {
+    const CivFrame& f = p.frame;
+    if (!isFrame(p) || f.from == controllerAddress || f.to == controllerAddress ||
+        f.to == busEveryone)
+      continue;
     std::uint8_t controller = contains(radios, f.from) ? f.to : f.from;
     std::uint8_t radio = controller == f.from ? f.to : f.from;
     std::string pair = "bus: a second controller at " + addressText(controller) + " talks to " +

@@ -7,11 +7,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "linkcheck/bus_frames.h"
+#include "civ/frame_reading.h"
+#include "core/memory_record.h"
+#include "platform/error.h"
 #include "platform/poll_point.h"
 #include "platform/serial.h"
 
@@ -21,9 +24,34 @@ struct Arguments {
   std::string port;  // "" when none was given
   bool help = false;
   bool version = false;
-  bool monitor = false;    // --monitor: listen only, until Ctrl+C
-  std::string decodeFile;  // --decode FILE: the summary of a recording
+  bool monitor = false;        // --monitor: listen only, until Ctrl+C
+  std::string decodeFile;      // --decode FILE: the summary of a recording
+  bool readMemories = false;   // --read-memories: walk the memory channels
+  std::string back = "vfo-a";  // --back: where the walk leaves the radio
 };
+
+// Where the walk of the memory channels leaves the radio: it cannot tell where it was.
+struct WalkBack {
+  enum class Side { VfoA, VfoB, Channel } side = Side::VfoA;
+  int channel = 0;  // for Side::Channel
+  std::string text() const;
+};
+// "vfo-a", "vfo-b" or a channel number within limits; raises ArgumentError.
+WalkBack walkBackOf(const std::string& text, const MemoryLimits& limits);
+
+// What one channel of the walk read: nullopt when the radio did not answer both reads.
+struct ChannelRead {
+  int channel = 0;
+  std::optional<std::uint32_t> hz;
+  std::optional<std::uint8_t> mode;
+  bool answered() const { return hz && mode; }
+};
+// "7 10125 CW", "7 14074.055 USB", "7 no reply".
+std::string channelReadLine(const ChannelRead& read);
+// The record refreshed with what the walk read (how: R). A channel read as the record had it
+// keeps its name; a silent channel keeps its line.
+MemoryRecord refreshedRecord(MemoryRecord record, const std::vector<ChannelRead>& reads,
+                             const std::string& when);
 
 struct ArgumentError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -40,11 +68,26 @@ struct PortChoice {
   std::string name() const { return path.empty() ? "COM" + std::to_string(number) : path; }
 };
 
+// The report of a port that would not open: "port COM1: error 68, " and the cause, then the
+// open's advice (the cause and the fix) on a line of its own when it has one.
+std::vector<std::string> portErrorLines(const PortChoice& port, const PlatformError& error);
+
 // The argument's port; without one, the controller port of the settings file's bytes (nullopt
 // when there is no readable file), else COM1.
 PortChoice choosePort(const Arguments& arguments, const std::optional<std::string>& settingsBytes);
 
-// The usual Icom factory addresses other than 28H, read one by one when 28H is silent.
+enum class Echo { Present, Absent, Garbled };
+
+// Whether our own request came back, in what was heard after it: whole (present); not at all
+// (absent); or spoilt: bytes in no frame, or a frame that is neither a reply to us nor a
+// broadcast, arriving while the request was still on the line (up to `echoUntil`).
+Echo echoOf(const std::vector<BusPiece>& heard, std::uint8_t to, std::uint8_t command,
+            double echoUntil);
+
+// The rate orvex opens the controller port at.
+inline constexpr int kProgramRate = 1200;
+
+// The usual Icom factory addresses other than 28h, read one by one when 28h is silent.
 extern const std::vector<std::uint8_t> likelyAddresses;
 // The other usual rates, tried in turn when no radio answers at 1200 baud.
 inline constexpr int otherRates[] = {300, 600, 2400, 4800, 9600, 19200};
@@ -52,23 +95,32 @@ inline constexpr int otherRates[] = {300, 600, 2400, 4800, 9600, 19200};
 using Output = std::function<void(const std::string&)>;
 // A port table whose ports open at the given rate, 8N1.
 using PortTables = std::function<std::unique_ptr<SerialPortTable>(int baud)>;
+// The process holding the port, "NAME (process PID)", or "" when it is not known.
+using PortHolder = std::function<std::string()>;
 
 class LinkCheck {
  public:
-  LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out);
+  LinkCheck(PollPoint& pollPoint, PortTables tables, PortChoice port, Output out,
+            PortHolder holder = {});
   ~LinkCheck();
 
-  // Runs every check; the exit status: 0 when the radio answers at 28H and 1200 baud with the
-  // echo present, else 1.
+  // Runs every check; the exit status: 0 when the radio answers at 28h and 1200 baud with the
+  // echo present or absent (an interface with echo-back off), else 1.
   int run();
+
+  // Selects each channel of `limits` in turn as the panel's S does (08 n, then 08), reads its
+  // frequency and mode, and leaves the radio on `back`. `progress` hears each step; the reads
+  // come back in channel order. Empty when the port does not open.
+  std::vector<ChannelRead> readMemories(const MemoryLimits& limits, const WalkBack& back,
+                                        const Output& progress);
 
  private:
   struct Exchange {
     double sentAt = 0;
     double goneAt = 0;  // when the request has left the line
     std::vector<Arrival> arrivals;
-    Heard heard;
-    std::optional<BusFrame> reply;
+    std::vector<BusPiece> heard;
+    std::optional<BusPiece> reply;
   };
 
   bool open(int baud);
@@ -78,6 +130,8 @@ class LinkCheck {
   // Talk on a quiet bus only: gathers until nothing has come for a few byte times.
   void waitForQuiet(std::vector<Arrival>& arrivals);
   Exchange ask(std::uint8_t to, std::uint8_t command);
+  // A frame to the radio whose answer (FB) is not read; then the radio's pause.
+  void tell(std::uint8_t command, std::span<const std::uint8_t> data = {});
   std::optional<std::uint8_t> findAddress(std::optional<std::uint8_t> heardAddress);
   void tryOtherRates(std::optional<std::uint8_t> address);
   void reportBus(const std::vector<std::uint8_t>& radios);
@@ -86,6 +140,7 @@ class LinkCheck {
   PortTables tables_;
   PortChoice port_;
   Output out_;
+  PortHolder holder_;
   std::unique_ptr<SerialPortTable> table_;
   std::unique_ptr<SerialChannel> channel_;
   int baud_ = 1200;
@@ -96,5 +151,10 @@ class LinkCheck {
 
 // The check on the real serial ports, printing through `out`.
 int runLinkCheck(const Arguments& arguments, const Output& out);
+// The walk of the memory channels on the real port, under the station folder's lock: one line
+// per channel through `out`, progress and messages through `err`; ORVEX.MEM refreshed. Exit 0,
+// 1 when a channel was silent (or the record could not be saved), 2 when the port or the folder
+// could not be had.
+int runReadMemories(const Arguments& arguments, const Output& out, const Output& err);
 
 }  // namespace orvex::linkcheck

@@ -9,11 +9,13 @@
 #include "core/settings.h"
 #include "linkcheck/bus_monitor.h"
 #include "linkcheck/link_check.h"
+#include "linkcheck/port_holder.h"
 #include "platform/error.h"
 #include "platform/linux/disk_files.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/poll_sleeper.h"
 #include "platform/linux/process_signals.h"
+#include "platform/linux/station_lock.h"
 #include "platform/linux/termios_port.h"
 
 namespace orvex::linkcheck {
@@ -82,8 +84,69 @@ int runLinkCheck(const Arguments& arguments, const Output& out) {
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
   auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
-  LinkCheck check(pollPoint, tables, port, out);
+  auto holder = [&] {
+    try {
+      return portHolder(port.path.empty()
+                            ? termiosTables(clock, port, 1200)->devicePath(port.number)
+                            : port.path);
+    } catch (const PlatformError&) {
+      return std::string();  // the port went between the open and now
+    }
+  };
+  LinkCheck check(pollPoint, tables, port, out, holder);
   return check.run();
+}
+
+int runReadMemories(const Arguments& arguments, const Output& out, const Output& err) {
+  installSignalHandlers();  // an interrupt unwinds, so the port is put back
+  const MemoryLimits limits = defaultMemoryLimits();
+  const WalkBack back = walkBackOf(arguments.back, limits);
+  // orvex talks to the radio and keeps the record while it runs: the walk waits its turn.
+  std::unique_ptr<StationLock> lock;
+  try {
+    lock = std::make_unique<StationLock>(".");
+  } catch (const StationBusy& busy) {
+    err(std::string("the station folder is in use: ") + busy.what() + "; nothing sent");
+    return 2;
+  }
+  PortChoice port = portOf(arguments);
+  LinuxClock clock;
+  PollSleeper sleeper(clock);
+  PollPoint pollPoint(clock, sleeper);
+  auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
+  LinkCheck walk(pollPoint, tables, port, err);
+  std::vector<ChannelRead> reads = walk.readMemories(limits, back, err);
+  if (reads.empty()) return 2;
+  int silent = 0;
+  for (const ChannelRead& read : reads) {
+    out(channelReadLine(read));
+    silent += !read.answered();
+  }
+  err("the radio is left on " + back.text());
+
+  DiskFiles files;
+  MemoryRecord record;
+  try {
+    MemoryRecordRead known = parseMemoryRecord(files.readFile(kMemoryRecordFile), limits);
+    if (!known.problem.empty()) {
+      files.keepCopy(kMemoryRecordFile, kMemoryRecordCopy);
+      err(std::string(kMemoryRecordFile) + ": " + known.problem + "; kept as " + kMemoryRecordCopy);
+    }
+    record = known.record;
+  } catch (const PlatformError& e) {
+    if (e.number() != errnum::FileNotFound) {
+      err(std::string(kMemoryRecordFile) + ": " + std::string(e.text()) + "; not refreshed");
+      return 1;
+    }
+  }
+  try {
+    files.replaceFile(kMemoryRecordFile, memoryRecordBytes(refreshedRecord(
+                                             record, reads, memoryTimeText(clock.localTime()))));
+  } catch (const PlatformError& e) {
+    err(std::string(kMemoryRecordFile) + ": " + std::string(e.text()) + "; not refreshed");
+    return 1;
+  }
+  return silent > 0 ? 1 : 0;
 }
 
 }  // namespace orvex::linkcheck

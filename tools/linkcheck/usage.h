@@ -3,34 +3,51 @@
 
 namespace orvex::linkcheck {
 
+// The one line a bad argument gets, after its message.
+inline constexpr const char kUsageLine[] =
+    "usage: orvex-linkcheck [--monitor] [PORT] | orvex-linkcheck --decode FILE | "
+    "orvex-linkcheck --help | orvex-linkcheck --version\n";
+
 inline constexpr const char kUsage[] =
     "usage: orvex-linkcheck [PORT]\n"
     "       orvex-linkcheck --monitor [PORT]\n"
     "       orvex-linkcheck --decode FILE\n"
+    "       orvex-linkcheck --read-memories [--back vfo-a|vfo-b|N] [PORT]\n"
     "       orvex-linkcheck --help | --version\n"
     "Checks the CI-V link between this PC and the radio as orvex uses it, one line per finding.\n"
     "PORT is COM1 or COM2 (./COM1 and ./COM2, else /dev/ttyS0 and /dev/ttyS1 when a UART is\n"
     "there) or a device path; without it, the controller port of ./ORVEX.PIF, else COM1. The\n"
     "port is opened at 1200 baud, 8N1, locked for exclusive use, and put back as it was.\n"
     "  port      opened, naming the device it stands for (./COM1 and where it leads, or\n"
-    "            /dev/ttyS0), or error 68 and its cause (absent, in use by another program)\n"
+    "            /dev/ttyS0), or error 68 and its cause (absent, in use by another program,\n"
+    "            which is named)\n"
     "  echo      of its own request: present (a CI-V bus converter, powered), absent (none, not\n"
-    "            powered, or not a one-wire CI-V interface), or garbled\n"
-    "  radio     at 28H: its frequency and mode, and the round trip in milliseconds\n"
-    "  heard     if 28H is silent: frames from other addresses (transceive names the radio)\n"
-    "  address   then reads to the usual Icom defaults, 04H to A4H, to find the radio's address\n"
+    "            powered, not a one-wire CI-V interface, or echo-back off when the radio\n"
+    "            answers), or garbled\n"
+    "  radio     at 28h: its frequency and mode, and the round trip in milliseconds\n"
+    "  heard     if 28h is silent: frames from other addresses (transceive names the radio)\n"
+    "  address   then reads to the usual Icom defaults, 04h to A4h, to find the radio's address\n"
     "  noise     bytes that form no frame\n"
     "  rate      if no radio answers: 300, 600, 2400, 4800, 9600 and 19200 baud tried in turn\n"
     "  bus       jam codes (FC) from collisions, and a second controller on the bus\n"
-    "Only read commands (03H frequency, 04H mode) are sent to the radio.\n"
+    "The check sends only read commands (03h frequency, 04h mode) to the radio.\n"
+    "--read-memories walks the radio's memory channels 1 to 26: for each it sends 08h n and\n"
+    "08h (select the channel, as orvex's S does), then the two reads, and prints one line per\n"
+    "channel on standard output, \"7 10125 CW\" (frequency in kHz, every hertz) or \"7 no\n"
+    "reply\"; progress goes to standard error. At the end it selects --back (VFO A unless told:\n"
+    "the radio cannot say where it was) and says so. An empty channel shows what the VFO held,\n"
+    "so the walk cannot tell it from a filled one. It refreshes ORVEX.MEM in the current folder\n"
+    "with what it read, and runs only while no orvex runs there. 26 channels take about 16 s.\n"
     "--monitor listens only and sends nothing: every frame on the bus as it passes, decoded,\n"
     "from every address, until Ctrl+C; then a summary: frames per command, the radio's\n"
     "answers and their times (median, slowest), no replies, refusals (FA), collisions (FC)\n"
     "and fragments.\n"
     "--decode FILE prints that summary for a trace of orvex --trace or the frame log of\n"
     "orvex-radio --log.\n"
-    "Exit status: 0 when the radio answers at 28H at 1200 baud with the echo present,\n"
-    "1 otherwise, 2 for a bad argument. --monitor: 0, 2 when the port cannot be opened.\n"
-    "--decode: 0, 1 when the file holds no frame, 2 when it cannot be read.\n";
+    "Exit status: 0 when the radio answers at 28h at 1200 baud, with the echo present or\n"
+    "absent (echo-back off, as on many USB CI-V ports), 1 otherwise, 2 for a bad argument.\n"
+    "--monitor: 0, 2 when the port cannot be opened.\n"
+    "--decode: 0, 1 when the file holds no frame, 2 when it cannot be read.\n"
+    "--read-memories: 0, 1 when a channel was silent, 2 for a port or argument error.\n";
 
 }  // namespace orvex::linkcheck

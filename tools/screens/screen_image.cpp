@@ -5,6 +5,9 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/text_helpers.h"
+#include "platform/utf8.h"
+
 namespace screens {
 
 namespace {
@@ -23,31 +26,11 @@ constexpr char32_t kHouse = U'⌂';  // byte 0x7F
 // One line of a source split into code points; `line` counts from 1.
 std::vector<char32_t> decodeUtf8(std::string_view bytes, const char* source, int line) {
   std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    int extra = lead < 0x80           ? 0
-                : (lead >> 5) == 0x6  ? 1
-                : (lead >> 4) == 0xE  ? 2
-                : (lead >> 3) == 0x1E ? 3
-                                      : -1;
-    char32_t cp = extra == 0   ? lead
-                  : extra == 1 ? lead & 0x1F
-                  : extra == 2 ? lead & 0x0F
-                               : lead & 0x07;
-    bool ok = extra >= 0 && i + extra < bytes.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(bytes[i + k]);
-      ok = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (ok) ok = cp >= kSmallest[extra] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    if (!ok) {
-      throw SourceError(source, line, static_cast<int>(out.size()) + 1, "not valid UTF-8");
-    }
-    out.push_back(cp);
-    i += extra + 1;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::optional<orvex::Utf8Char> c = orvex::utf8CharAt(bytes, i);
+    if (!c) throw SourceError(source, line, static_cast<int>(out.size()) + 1, "not valid UTF-8");
+    out.push_back(c->codePoint);
+    i += c->length;
   }
   return out;
 }
@@ -69,25 +52,19 @@ std::string hexCodePoint(char32_t cp) {
   char digits[16];
   auto [end, ec] =
       std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long>(cp), 16);
-  std::string hex(digits, end);
-  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string hex =
+      orvex::upperCased(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   return "U+" + std::string(hex.size() < 4 ? 4 - hex.size() : 0, '0') + hex;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 // Blank-separated words of a line.
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
-  s = trim(s);
+  s = orvex::trimmed(s);
   while (!s.empty()) {
     std::size_t end = s.find_first_of(" \t");
     out.push_back(s.substr(0, end));
-    s = trim(s.substr(end == std::string_view::npos ? s.size() : end));
+    s = orvex::trimmed(s.substr(end == std::string_view::npos ? s.size() : end));
   }
   return out;
 }
@@ -117,7 +94,7 @@ ColourMap parseMap(std::string_view map) {
   for (; n < lines.size(); ++n) {
     const int lineNo = static_cast<int>(n) + 1;
     // Above the grid a '#' starts a comment; no code can be '#'.
-    std::string_view line = trim(lines[n].substr(0, lines[n].find('#')));
+    std::string_view line = orvex::trimmed(lines[n].substr(0, lines[n].find('#')));
     if (line.empty()) continue;
     std::vector<std::string_view> w = words(line);
     if (w.size() == 1 && w[0] == "grid") break;
@@ -183,7 +160,7 @@ ColourMap parseMap(std::string_view map) {
     }
   }
   for (std::size_t index = n + 1 + kRows; index < lines.size(); ++index) {
-    if (!trim(lines[index]).empty()) {
+    if (!orvex::trimmed(lines[index]).empty()) {
       throw SourceError("map", static_cast<int>(index) + 1, 1, "text after the 25 grid rows");
     }
   }

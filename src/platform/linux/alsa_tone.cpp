@@ -51,31 +51,56 @@ bool configure(snd_pcm_t* pcm, unsigned& rate, double& period) {
   return snd_pcm_prepare(pcm) == 0;
 }
 
+class AlsaPlayback : public PcmPlayback {
+ public:
+  ~AlsaPlayback() override { close(); }
+  bool open(const std::string& device, unsigned& rate, double& period) override {
+    snd_lib_error_set_handler(quietAlsa);
+    if (snd_pcm_open(&pcm_, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+      pcm_ = nullptr;
+      return false;
+    }
+    if (configure(pcm_, rate, period)) return true;
+    close();
+    return false;
+  }
+  long write(const std::int16_t* samples, std::size_t frames) override {
+    return snd_pcm_writei(pcm_, samples, frames);
+  }
+  bool prepare() override { return snd_pcm_prepare(pcm_) == 0; }
+  void close() override {
+    if (pcm_) snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+  }
+
+ private:
+  snd_pcm_t* pcm_ = nullptr;
+};
+
 }  // namespace
 
-AlsaTone::AlsaTone(Clock& clock, ToneOutput& fallback, std::string device, double openDelay)
+std::unique_ptr<PcmPlayback> alsaPlayback() { return std::make_unique<AlsaPlayback>(); }
+
+AlsaTone::AlsaTone(Clock& clock, ToneOutput& fallback, std::string device, double openDelay,
+                   std::unique_ptr<PcmPlayback> playback)
     : clock_(clock),
       fallback_(fallback),
       device_(std::move(device)),
-      openAt_(clock.now() + openDelay) {}
+      openAt_(clock.now() + openDelay),
+      playback_(std::move(playback)) {}
 
 AlsaTone::~AlsaTone() {
-  if (pcm_) snd_pcm_close(pcm_);
+  if (open_) playback_->close();
 }
 
 void AlsaTone::open() {
   tried_ = true;
-  snd_lib_error_set_handler(quietAlsa);
-  if (snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-    pcm_ = nullptr;
-    return;
-  }
-  if (!configure(pcm_, rate_, period_)) giveUp();
+  open_ = playback_->open(device_, rate_, period_);
 }
 
 void AlsaTone::giveUp() {
-  if (pcm_) snd_pcm_close(pcm_);
-  pcm_ = nullptr;
+  if (open_) playback_->close();
+  open_ = false;
   pending_.clear();
   sent_ = 0;
   refillAt_ = kNoDeadline;
@@ -83,7 +108,7 @@ void AlsaTone::giveUp() {
 
 void AlsaTone::play(double hertz, double seconds) {
   if (!tried_) open();
-  if (!pcm_) {
+  if (!open_) {
     fallback_.play(hertz, seconds);
     return;
   }
@@ -93,14 +118,13 @@ void AlsaTone::play(double hertz, double seconds) {
   const std::vector<std::int16_t> samples = squareWave(hertz, seconds, rate_, kAmplitude);
   pending_.insert(pending_.end(), samples.begin(), samples.end());
   feed();
-  if (!pcm_) fallback_.play(hertz, seconds);
+  if (!open_) fallback_.play(hertz, seconds);
 }
 
 void AlsaTone::feed() {
   int restarts = 0;
   while (sent_ < pending_.size()) {
-    const snd_pcm_sframes_t written =
-        snd_pcm_writei(pcm_, pending_.data() + sent_, pending_.size() - sent_);
+    const long written = playback_->write(pending_.data() + sent_, pending_.size() - sent_);
     if (written > 0) {
       sent_ += static_cast<std::size_t>(written);
     } else if (written == -EAGAIN || written == 0) {
@@ -108,7 +132,7 @@ void AlsaTone::feed() {
     } else if (written == -EPIPE || written == -ESTRPIPE) {
       // The last tone ran dry (the normal end of every tone) or the machine was suspended:
       // start the device afresh.
-      if (++restarts > 2 || snd_pcm_prepare(pcm_) < 0) return giveUp();
+      if (++restarts > 2 || !playback_->prepare()) return giveUp();
     } else {
       return giveUp();
     }
@@ -130,7 +154,7 @@ void AlsaTone::service(short) {
     if (now >= openAt_) open();
     return;
   }
-  if (pcm_ && now >= refillAt_) feed();
+  if (open_ && now >= refillAt_) feed();
 }
 
 }  // namespace orvex

@@ -6,6 +6,7 @@
 // every tone goes to the fallback, the terminal bell.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,32 @@
 #include "platform/poll_point.h"
 #include "platform/tone.h"
 
-typedef struct _snd_pcm snd_pcm_t;
-
 namespace orvex {
+
+// The playback device as the tone player uses it; ALSA's PCM in the program, a double in tests
+// that takes part of what is written or refuses it.
+class PcmPlayback {
+ public:
+  virtual ~PcmPlayback() = default;
+  // Opens `device` without blocking and sets it up for mono 16-bit samples at about `rate`;
+  // gives the rate and the period (seconds) in force. False when it cannot be used.
+  virtual bool open(const std::string& device, unsigned& rate, double& period) = 0;
+  // As snd_pcm_writei: the frames taken (0 up to `frames`), or a negative errno.
+  virtual long write(const std::int16_t* samples, std::size_t frames) = 0;
+  // Starts the device afresh after it ran dry or the machine was suspended.
+  virtual bool prepare() = 0;
+  virtual void close() = 0;
+};
+
+// The machine's ALSA playback device.
+std::unique_ptr<PcmPlayback> alsaPlayback();
 
 class AlsaTone : public ToneOutput, public WakeSource {
  public:
   // `device` is an ALSA playback name ("default" reaches PulseAudio and PipeWire too); the open
   // is tried once, at the first poll point `openDelay` seconds on, or at the first tone if sooner.
   AlsaTone(Clock& clock, ToneOutput& fallback, std::string device = "default",
-           double openDelay = 0.05);
+           double openDelay = 0.05, std::unique_ptr<PcmPlayback> playback = alsaPlayback());
   ~AlsaTone() override;
   AlsaTone(const AlsaTone&) = delete;
   AlsaTone& operator=(const AlsaTone&) = delete;
@@ -35,7 +52,7 @@ class AlsaTone : public ToneOutput, public WakeSource {
   void service(short revents) override;
 
   // True once the device is open and working.
-  bool onDevice() const { return pcm_ != nullptr; }
+  bool onDevice() const { return open_; }
 
   static constexpr unsigned kRate = 48000;
   static constexpr std::int16_t kAmplitude = 6000;  // a fifth of full scale: a beep, not a blast
@@ -50,7 +67,8 @@ class AlsaTone : public ToneOutput, public WakeSource {
   std::string device_;
   double openAt_;
   bool tried_ = false;
-  snd_pcm_t* pcm_ = nullptr;
+  std::unique_ptr<PcmPlayback> playback_;
+  bool open_ = false;
   unsigned rate_ = kRate;
   double period_ = 0.05;  // seconds between refills while samples wait
   std::vector<std::int16_t> pending_;

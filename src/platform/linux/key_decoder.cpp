@@ -3,6 +3,7 @@
 #include "platform/keys.h"
 #include "platform/linux/cp437.h"
 #include "platform/poll_point.h"
+#include "platform/utf8.h"
 
 namespace orvex {
 
@@ -80,13 +81,6 @@ int altScan(unsigned char b) {
   return 0;
 }
 
-int utf8LengthForLead(unsigned char b) {
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, double now) {
@@ -114,11 +108,11 @@ void KeyDecoder::take(unsigned char b) {
   if (pending_.empty()) {
     if (b == kEsc) {
       pending_ = static_cast<char>(b);
-    } else if (int length = utf8LengthForLead(b)) {
-      pending_ = static_cast<char>(b);
-      utf8Length_ = length;
     } else if (b < 0x80) {
       plain(b);
+    } else if (std::size_t length = utf8LengthOfLead(b)) {
+      pending_ = static_cast<char>(b);
+      utf8Length_ = static_cast<int>(length);
     }  // a stray continuation or invalid lead byte is dropped
     return;
   }
@@ -223,14 +217,10 @@ void KeyDecoder::utf8Byte(unsigned char b) {
   pending_ += static_cast<char>(b);
   if (static_cast<int>(pending_.size()) < utf8Length_) return;
 
-  const auto lead = static_cast<unsigned char>(pending_[0]);
-  char32_t cp = lead & (0x7F >> utf8Length_);
-  for (std::size_t i = 1; i < pending_.size(); ++i)
-    cp = (cp << 6) | (static_cast<unsigned char>(pending_[i]) & 0x3F);
+  std::optional<Utf8Char> c = utf8CharAt(pending_);
   pending_.clear();
-  const bool overlong = (utf8Length_ == 3 && cp < 0x800) || (utf8Length_ == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF) return;
-  if (auto byte = unicodeToCp437(cp)) keys_.emplace_back(1, static_cast<char>(*byte));
+  if (!c) return;  // an overlong form or no character at all
+  if (auto byte = unicodeToCp437(c->codePoint)) keys_.emplace_back(1, static_cast<char>(*byte));
 }
 
 void KeyDecoder::settle() {

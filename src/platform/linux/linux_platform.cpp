@@ -17,6 +17,7 @@ LinuxPlatform::LinuxPlatform(TermiosPortConfig portConfig)
   pollPoint.addSource(screen);
   pollPoint.addSource(tones);
   sleeper.addPreSleepHook([this] { screen.flush(); });
+  screen.askForScreenSize(pollPoint);
 }
 
 LinuxPlatform::~LinuxPlatform() {

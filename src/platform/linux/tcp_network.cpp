@@ -133,9 +133,21 @@ std::unique_ptr<StreamListener> TcpNetwork::listen(const std::string& host, int 
     in.sin_port = htons(static_cast<std::uint16_t>(port));
     length = sizeof in;
   } else if (inet_pton(AF_INET6, name.c_str(), &in6.sin6_addr) == 1) {
-    in6.sin6_family = AF_INET6;
-    in6.sin6_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof in6;
+    if (IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr)) {
+      // An IPv4 address in IPv6 form (::ffff:127.0.0.1): an IPv6-only socket cannot bind it, so
+      // it is bound as the IPv4 address it names.
+      in_addr v4;
+      std::memcpy(&v4, in6.sin6_addr.s6_addr + 12, sizeof v4);
+      address = {};
+      in.sin_family = AF_INET;
+      in.sin_addr = v4;
+      in.sin_port = htons(static_cast<std::uint16_t>(port));
+      length = sizeof in;
+    } else {
+      in6.sin6_family = AF_INET6;
+      in6.sin6_port = htons(static_cast<std::uint16_t>(port));
+      length = sizeof in6;
+    }
   } else {
     throw NetworkError(shown + ": not an address (give an address such as 127.0.0.1 or ::1)");
   }

@@ -52,6 +52,21 @@ chtype lineChar(int arms) {
   }
 }
 
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0)
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    else if (n < 0 && errno != EINTR)
+      return;
+  }
+}
+
+// The xterm window operation that asks for a text area of `height` rows by `width` columns.
+std::string windowSize(int height, int width) {
+  return "\033[8;" + std::to_string(height) + ";" + std::to_string(width) + "t";
+}
+
 }  // namespace
 
 TerminalScreen::TerminalScreen(Clock& clock) : clock_(clock) {
@@ -63,8 +78,8 @@ TerminalScreen::TerminalScreen(Clock& clock) : clock_(clock) {
   std::setlocale(LC_CTYPE, "");
   unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-  struct termios shellMode {};
-  const bool haveShellMode = tcgetattr(outputFd_, &shellMode) == 0;
+  shellMode_ = std::make_unique<struct termios>();
+  shellModeKnown_ = tcgetattr(outputFd_, shellMode_.get()) == 0;
   struct sigaction stop {};
   sigaction(SIGTSTP, nullptr, &stop);
   savedStop_ = stop.sa_handler;
@@ -95,11 +110,9 @@ TerminalScreen::TerminalScreen(Clock& clock) : clock_(clock) {
   }
   prepareGlyphs();
 
-  if (haveShellMode) {
-    const std::string reset =
-        capability("sgr0", "\033[0m") + capability("cnorm", "\033[?25h") + capability("rmcup", "");
-    setTerminalRestore(outputFd_, shellMode, reset);
-  }
+  reset_ =
+      capability("sgr0", "\033[0m") + capability("cnorm", "\033[?25h") + capability("rmcup", "");
+  if (shellModeKnown_) setTerminalRestore(outputFd_, *shellMode_, reset_);
   // After newterm, so ours take the place of the handlers ncurses put in for SIGINT and SIGTERM
   // (which end the process at once and skip the program's own clean-up).
   installSignalHandlers();
@@ -110,11 +123,26 @@ TerminalScreen::~TerminalScreen() {
   clearTerminalRestore();
   endwin();
   delscreen(screen_);
+  writeAll(outputFd_, sizeBack_);
   // ncurses' stop handler needs the screen that is now gone.
   struct sigaction stop {};
   sigaction(SIGTSTP, nullptr, &stop);
   stop.sa_handler = savedStop_;
   sigaction(SIGTSTP, &stop, nullptr);
+}
+
+void TerminalScreen::askForScreenSize(PollPoint& pollPoint, double seconds) {
+  if (!tooSmall_ || !sizeBack_.empty()) return;
+  sizeBack_ = windowSize(LINES, COLS);
+  writeAll(outputFd_, windowSize(std::max(LINES, kRows), std::max(COLS, kColumns)));
+  // A signal that ends the run asks for the old size too.
+  if (shellModeKnown_) setTerminalRestore(outputFd_, *shellMode_, reset_ + sizeBack_);
+  awaitingSize_ = true;
+  const double until = clock_.now() + seconds;
+  while (tooSmall_ && clock_.now() < until) pollPoint.wait(until, WaitFor::Time, Events::Hold);
+  awaitingSize_ = false;
+  sizeCame_ = false;
+  redrawAll_ = true;
 }
 
 void TerminalScreen::prepareGlyphs() {
@@ -221,8 +249,11 @@ void TerminalScreen::flush() {
     clearok(curscr, TRUE);  // what the terminal shows after a resize is anyone's guess
     erase();
     changed = true;
+    sizeCame_ = awaitingSize_ && !tooSmall_;
   }
-  if (tooSmall_) {
+  if (tooSmall_ && awaitingSize_) {
+    // The terminal may still grow: no notice yet.
+  } else if (tooSmall_) {
     if (redrawAll_) {
       erase();
       mvprintw(0, 0, "The screen needs a terminal of at least %d x %d (this one is %d x %d).",
@@ -337,6 +368,7 @@ void TerminalScreen::setKeyboardSignals(bool on) {
 
 void TerminalScreen::service(short revents) {
   using namespace readiness;
+  sizeCame_ = false;
   if (revents & Invalid)
     keyboardGone();
   else if (revents & (Readable | HungUp | Failed))

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/video.h"
 
 typedef struct screen SCREEN;
+struct termios;
 
 namespace orvex {
 
@@ -41,8 +43,16 @@ class TerminalScreen : public KeySource, public WakeSource {
   void setKeyboardSignals(bool on) override;
 
   int descriptor() const override { return inputOpen_ ? inputFd_ : -1; }
-  double nextDeadline() const override { return decoder_.deadline(); }
+  // Once the size asked for has come, at once, so the wait for it ends.
+  double nextDeadline() const override { return sizeCame_ ? 0 : decoder_.deadline(); }
   void service(short revents) override;
+
+  // A terminal smaller than the screen (80 x 24 is a common default) is asked once, by the xterm
+  // window-size sequence that many terminals honour, to grow to at least 80 x 25; this waits at
+  // the poll point up to `seconds` for the new size. The size it had is asked back when the
+  // screen is let go, also on a signal. A terminal that stays small shows the notice.
+  void askForScreenSize(PollPoint& pollPoint, double seconds = 0.2);
+  bool tooSmall() const { return tooSmall_; }
 
   ColourDepth colourDepth() const { return depth_; }
   bool unicode() const { return unicode_; }
@@ -76,6 +86,12 @@ class TerminalScreen : public KeySource, public WakeSource {
   std::array<unsigned long, 256> lineGlyph_{};  // chtype from the line set or ASCII
   int originRow_ = 0, originColumn_ = 0;
   bool tooSmall_ = false;
+  bool awaitingSize_ = false;  // asked the terminal to grow and waiting for it
+  bool sizeCame_ = false;      // it grew; the wait ends at the next service
+  std::string sizeBack_;       // the sequence that asks for the size the terminal had
+  std::string reset_;          // what puts the terminal's look back at the end
+  bool shellModeKnown_ = false;
+  std::unique_ptr<struct termios> shellMode_;
   bool redrawAll_ = true;
   int bells_ = 0;
   CursorPlace drawnCursor_;  // as the terminal shows it

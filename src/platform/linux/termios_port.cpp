@@ -1,7 +1,9 @@
 #include "platform/linux/termios_port.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/linux/process_signals.h"
@@ -86,6 +89,43 @@ bool uartPresent(const std::string& path) {
   return uart;
 }
 
+DeviceAccess deviceAccess(const std::string& path) {
+  DeviceAccess access;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return access;
+  const group* owner = getgrgid(st.st_gid);
+  if (!owner) return access;
+  access.group = owner->gr_name;
+  access.groupMayUse = st.st_gid != 0 && (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP);
+  if (const passwd* user = getpwuid(geteuid())) {
+    access.userInGroup = user->pw_gid == st.st_gid;
+    for (char** member = owner->gr_mem; !access.userInGroup && *member; ++member)
+      access.userInGroup = std::strcmp(*member, user->pw_name) == 0;
+  }
+  int count = getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+  count = getgroups(static_cast<int>(groups.size()), groups.data());
+  groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+  access.sessionInGroup =
+      getegid() == st.st_gid || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+  return access;
+}
+
+std::string accessAdvice(const std::string& device, const DeviceAccess& access) {
+  if (access.group.empty() || !access.groupMayUse || access.sessionInGroup) return {};
+  const std::string fix = access.userInGroup
+                              ? "; log in again to be in group " + access.group
+                              : "; sudo adduser $USER " + access.group + ", then log in again";
+  // A long device name gives way at its start, so the cause and the fix stand whole.
+  std::string cause = device + ": Permission denied";
+  constexpr std::size_t kWidth = 79;
+  if (cause.size() + fix.size() > kWidth) {
+    const std::size_t keep = kWidth - fix.size() - 3;
+    cause = "..." + cause.substr(cause.size() - std::min(keep, cause.size()));
+  }
+  return cause + fix;
+}
+
 bool ModemLines::set(int fd, bool raised) {
   int bits = TIOCM_DTR | TIOCM_RTS;
   return ioctl(fd, raised ? TIOCMBIS : TIOCMBIC, &bits) == 0;
@@ -138,54 +178,19 @@ void MarkedInput::feed(std::string_view bytes, ReceiveBuffer& buffer) {
 
 // ---- device
 
-TermiosDevice::TermiosDevice(std::string portName, const std::string& path,
-                             const SerialOptions& line, ReceiveBuffer& buffer,
-                             ModemLines& modemLines, Clock& clock)
-    : portName_(std::move(portName)),
-      baud_(line.baud),
-      bitsPerByte_(1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits),
-      buffer_(buffer),
-      modemLines_(modemLines),
-      clock_(clock),
-      saved_(std::make_unique<termios>()) {
-  auto unavailable = [&](const std::string& why) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    return PlatformError(errnum::DeviceUnavailable, portName_ + " (" + why + ")");
-  };
-  speed_t speed = speedCode(line.baud);
-  if (speed == B0) throw unavailable(std::to_string(line.baud) + " baud is not supported");
+bool LineSettings::read(int fd, termios& settings) { return tcgetattr(fd, &settings) == 0; }
 
-  deviceName_ = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    if (path != real) deviceName_ += std::string(" (") + real + ")";
-    std::free(real);
-  }
-  fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) {
-    int err = errno;
-    std::string what = describe(path);
-    if (err == EBUSY) throw unavailable(what + " is in use by another program");
-    if (err == ENOENT || err == ENXIO || err == ENODEV) throw unavailable(what + " is not there");
-    throw unavailable(what + ": " + std::strerror(err));
-  }
-  // TIOCEXCL keeps out other programs that do not run as root; flock also catches those that do
-  // and a second open from this program, and the flag is looked at for a root run.
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
-    std::string what = describe(path);
-    if (err == EWOULDBLOCK) throw unavailable(what + " is in use by another program");
-    throw unavailable(what + ": " + std::strerror(err));
-  }
-  if (tcgetattr(fd_, saved_.get()) != 0)
-    throw unavailable(describe(path) + " is not a serial port");
-  // Root opens a port past another program's TIOCEXCL; the flag still says it is taken.
-  int exclusive = 0;
-  if (ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
-    throw unavailable(describe(path) + " is in use by another program");
-  termios t = *saved_;
-  ioctl(fd_, TIOCEXCL);
+bool LineSettings::apply(int fd, const termios& settings) {
+  return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
 
+namespace {
+
+// The bits of c_cflag that make the framing: data bits, parity, stop bits.
+constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+
+// `base` in raw mode at the speed and framing of `line`.
+termios rawSettings(termios t, const SerialOptions& line, speed_t speed) {
   cfmakeraw(&t);
   // Faulty bytes and breaks arrive marked (see MarkedInput); no software flow control.
   t.c_iflag &= ~(IXOFF | IXANY | IGNPAR | IGNBRK | BRKINT | ISTRIP | IMAXBEL);
@@ -203,21 +208,110 @@ TermiosDevice::TermiosDevice(std::string portName, const std::string& path,
     default: break;
   }
   // No handshake line is watched: CLOCAL ignores carrier detect, no CRTSCTS.
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  t.c_cflag &= ~(kFraming | CRTSCTS);
   t.c_cflag |= CLOCAL | CREAD | size | parity | (line.stopBits == 2 ? CSTOPB : 0);
   // VMIN 1 makes a read with nothing there fail with EAGAIN, so 0 from read() means end of line.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+  return t;
+}
+
+// Whether the driver kept the speed and framing asked for. tcsetattr() succeeds when any one
+// change took, so only reading the settings back tells. An input speed of 0 is the output's.
+bool tookLine(const termios& taken, const termios& wanted) {
+  const speed_t in = cfgetispeed(&taken);
+  return cfgetospeed(&taken) == cfgetospeed(&wanted) && (in == cfgetispeed(&wanted) || in == B0) &&
+         (taken.c_cflag & kFraming) == (wanted.c_cflag & kFraming);
+}
+
+// "1200 baud 8N1".
+std::string lineText(const SerialOptions& line) {
+  return std::to_string(line.baud) + " baud " + std::to_string(line.dataBits) + line.parity +
+         std::to_string(line.stopBits);
+}
+
+}  // namespace
+
+TermiosDevice::TermiosDevice(std::string portName, const std::string& path,
+                             const SerialOptions& line, ReceiveBuffer& buffer,
+                             ModemLines& modemLines, LineSettings& settings, Clock& clock)
+    : portName_(std::move(portName)),
+      baud_(line.baud),
+      bitsPerByte_(1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits),
+      buffer_(buffer),
+      modemLines_(modemLines),
+      settings_(settings),
+      clock_(clock),
+      saved_(std::make_unique<termios>()) {
+  if (speedCode(line.baud) == B0)
+    giveUp(portName_ + " (" + std::to_string(line.baud) + " baud is not supported)");
+  deviceName_ = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    if (path != real) deviceName_ += std::string(" (") + real + ")";
+    std::free(real);
+  }
+  const std::string where = describe(path);
+  openAndLock(path, where);
+  setRaw(line, where);
+  noteDriver();
+}
+
+void TermiosDevice::giveUp(std::string subject, std::string advice) {
+  if (fd_ >= 0) {
+    if (barred_) ioctl(fd_, TIOCNXCL);  // only a bar of this open's own; another's stays
+    ::close(fd_);
+  }
+  fd_ = -1;
+  throw PlatformError(errnum::DeviceUnavailable, std::move(subject), std::move(advice));
+}
+
+void TermiosDevice::openAndLock(const std::string& path, const std::string& where) {
+  const std::string inUse = portName_ + " (" + where + " is in use by another program)";
+  fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
     int err = errno;
-    throw unavailable(describe(path) + ": " + std::strerror(err));
+    if (err == EBUSY) giveUp(inUse);
+    if (err == ENOENT || err == ENXIO || err == ENODEV)
+      giveUp(portName_ + " (" + where + " is not there)");
+    std::string advice;
+    if (err == EACCES || err == EPERM) advice = accessAdvice(where, deviceAccess(path));
+    giveUp(portName_ + " (" + where + ": " + std::strerror(err) + ")", std::move(advice));
+  }
+  // TIOCEXCL keeps out other programs that do not run as root; flock also catches those that do
+  // and a second open from this program, and the flag is looked at for a root run.
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    if (err == EWOULDBLOCK) giveUp(inUse);
+    giveUp(portName_ + " (" + where + ": " + std::strerror(err) + ")");
+  }
+  if (!settings_.read(fd_, *saved_)) giveUp(portName_ + " (" + where + " is not a serial port)");
+  // Root opens a port past another program's TIOCEXCL; the flag still says it is taken.
+  int exclusive = 0;
+  if (ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) giveUp(inUse);
+  barred_ = ioctl(fd_, TIOCEXCL) == 0;
+}
+
+void TermiosDevice::setRaw(const SerialOptions& line, const std::string& where) {
+  const termios wanted = rawSettings(*saved_, line, speedCode(line.baud));
+  if (!settings_.apply(fd_, wanted)) {
+    int err = errno;
+    settings_.apply(fd_, *saved_);
+    giveUp(portName_ + " (" + where + ": " + std::strerror(err) + ")");
+  }
+  termios taken{};
+  if (!settings_.read(fd_, taken) || !tookLine(taken, wanted)) {
+    // Whatever part of the settings the driver did take is not left on the port.
+    settings_.apply(fd_, *saved_);
+    giveUp(portName_ + " (" + where + ") did not take " + lineText(line));
   }
   // Bytes received before the open are not the program's. Output is left alone: on a pty that
   // flush would discard what the far end has not read of the last session yet.
   tcflush(fd_, TCIFLUSH);
+}
 
+void TermiosDevice::noteDriver() {
   serial_icounter_struct counts{};
   if (ioctl(fd_, TIOCGICOUNT, &counts) == 0) {
     overruns_ = counts.overrun + counts.buf_overrun;
@@ -326,7 +420,7 @@ void TermiosDevice::letGo(bool dropOutput) {
   int queued = 0;
   if (!dropOutput) dropOutput = ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0;
   tcflush(fd_, dropOutput ? TCIOFLUSH : TCIFLUSH);
-  tcsetattr(fd_, TCSANOW, saved_.get());
+  settings_.apply(fd_, *saved_);
   release();
 }
 
@@ -408,8 +502,9 @@ std::string TermiosPortTable::deviceName(int port) const {
 std::unique_ptr<SerialDevice> TermiosPortTable::openPort(int port, ReceiveBuffer& buffer) {
   std::string path = devicePath(port);
   ModemLines& lines = config_.modemLines ? *config_.modemLines : realLines_;
+  LineSettings& settings = config_.lineSettings ? *config_.lineSettings : realSettings_;
   return std::make_unique<TermiosDevice>("COM" + std::to_string(port), path, config_.line, buffer,
-                                         lines, clock_);
+                                         lines, settings, clock_);
 }
 
 }  // namespace orvex

@@ -30,6 +30,32 @@ class ModemLines {
   virtual bool set(int fd, bool raised);
 };
 
+// Reading and changing a tty's line settings (tcgetattr, tcsetattr at once); apart from the device
+// so a test can stand in for a driver that keeps a speed or a framing of its own (a
+// pseudo-terminal takes any speed, and only forces eight bits with no parity).
+class LineSettings {
+ public:
+  virtual ~LineSettings() = default;
+  virtual bool read(int fd, termios& settings);
+  virtual bool apply(int fd, const termios& settings);
+};
+
+// Who may use a device file, as far as it matters to a user the open refused.
+struct DeviceAccess {
+  std::string group;            // the group owning the device; "" when unknown
+  bool groupMayUse = false;     // that group may read and write it, and it is not root's
+  bool userInGroup = false;     // the group database counts this user in it
+  bool sessionInGroup = false;  // this process has the group already
+};
+
+// The owner and the group of the device `path` leads to, and this user's place in that group.
+DeviceAccess deviceAccess(const std::string& path);
+
+// The line for an operator refused `device` ("/dev/ttyUSB0"): the cause and the way past it,
+// joining the device's group and logging in again, or only logging in again when the user joined
+// it after this session began; "" when no group would help. At most 79 columns.
+std::string accessAdvice(const std::string& device, const DeviceAccess& access);
+
 // Turns the PARMRK-marked input stream back into bytes: "\377\377" is a real 0xFF, "\377\0x" is
 // x received with a framing or parity error, "\377\0\0" a break. Marks may straddle two reads.
 class MarkedInput {
@@ -51,9 +77,11 @@ class MarkedInput {
 class TermiosDevice : public SerialDevice {
  public:
   // `portName` ("COM1") names the port in errors; `path` is what gets opened; `clock` is the
-  // poll point's, for writtenBytesGoneAt(). Raises 68.
+  // poll point's, for writtenBytesGoneAt(). Raises 68, also when the device does not keep the
+  // speed or the framing of `line`.
   TermiosDevice(std::string portName, const std::string& path, const SerialOptions& line,
-                ReceiveBuffer& buffer, ModemLines& modemLines, Clock& clock);
+                ReceiveBuffer& buffer, ModemLines& modemLines, LineSettings& settings,
+                Clock& clock);
   ~TermiosDevice() override;  // lets the port go at once, dropping output not yet sent
   TermiosDevice(const TermiosDevice&) = delete;
   TermiosDevice& operator=(const TermiosDevice&) = delete;
@@ -74,6 +102,12 @@ class TermiosDevice : public SerialDevice {
   std::size_t queuedBytes() const { return outbound_.size(); }
 
  private:
+  // The steps of the open; each raises 68 with the port left as it was found.
+  void openAndLock(const std::string& path, const std::string& where);
+  void setRaw(const SerialOptions& line, const std::string& where);
+  void noteDriver();
+  [[noreturn]] void giveUp(std::string subject, std::string advice = {});
+
   void flushOutbound();
   void checkOverruns();
   void lose();
@@ -88,10 +122,12 @@ class TermiosDevice : public SerialDevice {
   int bitsPerByte_;  // start, data, parity and stop bits
   ReceiveBuffer& buffer_;
   ModemLines& modemLines_;
+  LineSettings& settings_;
   Clock& clock_;
   std::unique_ptr<termios> saved_;  // the port's settings before the open
   int fifoBytes_ = 0;               // the UART's transmit FIFO; 0 when the driver tells none
   int cleanupSlot_ = -1;
+  bool barred_ = false;  // this open set TIOCEXCL
   MarkedInput input_;
   std::string outbound_;
   double lineFreeAt_ = 0;  // when the last written byte is through the line at its speed
@@ -108,7 +144,8 @@ struct TermiosPortConfig {
   // A device named outright for port 1 (a path given on a command line), taken in place of
   // folder/COM1 and the fallback; "" for none.
   std::string device1;
-  ModemLines* modemLines = nullptr;  // nullptr: the real ioctls
+  ModemLines* modemLines = nullptr;      // nullptr: the real ioctls
+  LineSettings* lineSettings = nullptr;  // nullptr: the real termios calls
   // Whether a fallback has a UART behind it; empty: uartPresent().
   std::function<bool(const std::string&)> hasUart;
 };
@@ -133,6 +170,7 @@ class TermiosPortTable : public SerialPortTable {
   Clock& clock_;
   TermiosPortConfig config_;
   ModemLines realLines_;
+  LineSettings realSettings_;
   std::array<bool, 3> localAtStart_{};  // by port number
 };
 

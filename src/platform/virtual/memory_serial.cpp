@@ -117,8 +117,11 @@ class MemoryDevice : public SerialDevice {
 }  // namespace
 
 std::unique_ptr<SerialDevice> MemoryPortTable::openPort(int port, ReceiveBuffer& buffer) {
-  if (port < 1 || port > 2 || !line(port).present())
+  if (port < 1 || port > 2)
     throw PlatformError(errnum::DeviceUnavailable, "COM" + std::to_string(port));
+  if (!line(port).present())
+    throw PlatformError(errnum::DeviceUnavailable, "COM" + std::to_string(port),
+                        line(port).openAdvice());
   return std::make_unique<MemoryDevice>(line(port), buffer);
 }
 

@@ -52,6 +52,9 @@ class MemoryLine {
   void unplug(double at) { unplugAt_ = at; }
   void setPresent(bool present) { present_ = present; }
   bool present() const { return present_; }
+  // What an open of a line not present advises (a device this user may not open); "" for none.
+  void setOpenAdvice(std::string advice) { openAdvice_ = std::move(advice); }
+  const std::string& openAdvice() const { return openAdvice_; }
 
   // Everything the program sent, with times; and the sent bytes grouped into CI-V frames.
   const std::vector<SentByte>& sent() const { return sent_; }
@@ -86,6 +89,7 @@ class MemoryLine {
   SerialPeer* peer_ = nullptr;
   bool echo_ = true;
   bool present_ = true;
+  std::string openAdvice_;
   bool open_ = false;
   int opens_ = 0;
   double unplugAt_ = kNoDeadline;

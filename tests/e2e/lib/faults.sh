@@ -127,7 +127,7 @@ with open(sys.argv[1] + ".holder", "w") as f:
     f.write(str(os.getpid()))
 time.sleep(600)
 PY
-  sim_pids+=($!)
+  record_pid $!
   local i
   for ((i = 0; i < 50; i++)); do
     [ -s "$1.holder" ] && return 0

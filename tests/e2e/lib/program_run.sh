@@ -24,6 +24,12 @@ ticks_per_second=$(getconf CLK_TCK)
 
 sim_pids=()
 program_pids=()
+# Every process a script starts beside the program (simulated radios, lock holders): kept in the
+# shell and in a file, so one started in a subshell is known at the end too.
+record_pid() {
+  sim_pids+=("$1")
+  echo "$1" >>"$work/started.pids"
+}
 . "$(dirname "${BASH_SOURCE[0]}")/tmux.sh"
 cleanup() {
   local pid
@@ -62,7 +68,7 @@ start_sim() { # LINK [options...]: the simulated radio, its port linked at LINK
   shift
   "$sim" --link "$link" "$@" </dev/null >>"$work/sim.out" 2>&1 &
   sim_pid=$!
-  sim_pids+=("$sim_pid")
+  record_pid "$sim_pid"
   local i
   for ((i = 0; i < 50; i++)); do
     [ -L "$link" ] && return 0
@@ -133,6 +139,15 @@ check_ended() {
   pane | grep -q "MODES:isig icanon echo" || fail "terminal modes not restored: $(pane | grep MODES)"
   [ "$(tmx display -p -t "$case_name" '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
   [ "$(tmx display -p -t "$case_name" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+}
+
+# End the program from its main screen in tmux session $1 (E, then Y) and check it ended cleanly
+# in folder $2.
+leave_program() {
+  tmx send-keys -t "$1" E
+  wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "no exit question"
+  tmx send-keys -t "$1" Y
+  check_ended 0 "$2"
 }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   try {
     arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const ArgumentError& e) {
-    std::cerr << "orvex-linkcheck: " << orvex::escapedControls(e.what()) << "\n" << kUsage;
+    std::cerr << "orvex-linkcheck: " << orvex::escapedControls(e.what()) << "\n" << kUsageLine;
     return 2;
   }
   if (arguments.help) {
@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
     return runDecode(arguments.decodeFile, out, [](const std::string& line) {
       std::cerr << "orvex-linkcheck: " << orvex::escapedControls(line) << "\n";
     });
+  auto err = [](const std::string& line) {
+    std::cerr << "orvex-linkcheck: " << orvex::escapedControls(line) << std::endl;
+  };
   return orvex::runToExit("orvex-linkcheck", [&] {
+    if (arguments.readMemories) return orvex::RunOutcome{runReadMemories(arguments, out, err), ""};
     return orvex::RunOutcome{
         arguments.monitor ? runMonitor(arguments, out) : runLinkCheck(arguments, out), ""};
   });

@@ -7,31 +7,26 @@
 #include <limits>
 #include <stdexcept>
 
+#include "civ/codes.h"
+#include "platform/text_helpers.h"
+
 namespace radio {
 
 namespace {
 
 constexpr std::array<std::string_view, kHighestMode + 1> kModeNames = {"LSB", "USB",  "AM",
                                                                        "CW",  "RTTY", "FM"};
-// Longer than any frame this radio understands; anything longer is line noise.
-constexpr std::size_t kMaxFrameBody = 32;
+namespace civ = orvex::civ;
 
-namespace cmd {
-constexpr std::uint8_t kTransceiveFrequency = 0x00;
-constexpr std::uint8_t kTransceiveMode = 0x01;
-constexpr std::uint8_t kReadFrequency = 0x03;
-constexpr std::uint8_t kReadMode = 0x04;
-constexpr std::uint8_t kSetFrequency = 0x05;
-constexpr std::uint8_t kSetMode = 0x06;
-constexpr std::uint8_t kSelectVfo = 0x07;
-constexpr std::uint8_t kSelectMemory = 0x08;
-constexpr std::uint8_t kVfoToMemory = 0x09;
-constexpr std::uint8_t kMemoryToVfo = 0x0A;
-constexpr std::uint8_t kClearMemory = 0x0B;
-constexpr std::uint8_t kReadId = 0x19;
-}  // namespace cmd
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 }  // namespace
+
+Bytes frameBytes(std::uint8_t to, std::uint8_t from, std::uint8_t command, const Bytes& data) {
+  orvex::CivFrame frame{to, from, std::string(1, static_cast<char>(command))};
+  frame.body.append(data.begin(), data.end());
+  return bytesOf(orvex::encodeCivFrame(frame).value());
+}
 
 std::string_view modeName(std::uint8_t mode) {
   return mode <= kHighestMode ? kModeNames[mode] : std::string_view("?");
@@ -39,35 +34,9 @@ std::string_view modeName(std::uint8_t mode) {
 
 std::optional<std::uint8_t> modeFromName(std::string_view name) {
   for (std::size_t i = 0; i < kModeNames.size(); ++i) {
-    std::string_view known = kModeNames[i];
-    if (known.size() == name.size() &&
-        std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
-          return a == std::toupper(static_cast<unsigned char>(b));
-        })) {
-      return static_cast<std::uint8_t>(i);
-    }
+    if (orvex::upperCased(name) == kModeNames[i]) return static_cast<std::uint8_t>(i);
   }
   return std::nullopt;
-}
-
-Bytes encodeBcd(std::uint64_t value, int bytes) {
-  Bytes out;
-  for (int i = 0; i < bytes; ++i) {
-    int pair = static_cast<int>(value % 100);
-    value /= 100;
-    out.push_back(static_cast<std::uint8_t>((pair / 10) << 4 | (pair % 10)));
-  }
-  return out;
-}
-
-std::optional<std::uint64_t> decodeBcd(const std::uint8_t* data, std::size_t bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = bytes; i-- > 0;) {
-    int high = data[i] >> 4, low = data[i] & 0x0F;
-    if (high > 9 || low > 9) return std::nullopt;
-    value = value * 100 + static_cast<std::uint64_t>(high * 10 + low);
-  }
-  return value;
 }
 
 RadioModel::RadioModel(RadioOptions options) : options_(std::move(options)) {
@@ -116,142 +85,112 @@ Setting& RadioModel::workingSetting() {
 }
 
 void RadioModel::hear(std::uint8_t byte, double time) {
-  if (byte == kPreamble) {
-    // A second preamble byte starts a frame, even in the middle of another one; a lone one
-    // inside a frame spoils it.
-    if (lastWasPreamble_) {
-      frame_.clear();
-      inFrame_ = true;
-    } else {
-      inFrame_ = false;
-    }
-    lastWasPreamble_ = true;
-    return;
-  }
-  lastWasPreamble_ = false;
-  if (!inFrame_) return;
-  if (byte == kJammer) {
-    inFrame_ = false;
-    return;
-  }
-  if (byte == kEnd) {
-    inFrame_ = false;
-    frameEnded(time);
-    return;
-  }
-  if (frame_.size() >= kMaxFrameBody) {
-    inFrame_ = false;
-    return;
-  }
-  frame_.push_back(byte);
+  // Fragments and frames spoilt by jam codes are passed over, as the radio's own receiver does.
+  for (const orvex::BusPiece& piece : splitter_.feed(std::string(1, static_cast<char>(byte)), time))
+    if (piece.kind == orvex::PieceKind::Frame) frameEnded(piece.frame, time);
 }
 
-void RadioModel::frameEnded(double time) {
+void RadioModel::frameEnded(const orvex::CivFrame& frame, double time) {
   HeardFrame heard;
   heard.time = time;
-  heard.bytes = {kPreamble, kPreamble};
-  heard.bytes.insert(heard.bytes.end(), frame_.begin(), frame_.end());
-  heard.bytes.push_back(kEnd);
-  if (frame_.size() >= 3) {
-    std::uint8_t to = frame_[0], from = frame_[1];
-    heard.forUs = (to == options_.address || to == kBroadcast) && from != options_.address;
-  }
+  heard.bytes = bytesOf(orvex::encodeCivFrame(frame).value());
+  heard.forUs = (frame.to == options_.address || frame.to == orvex::busEveryone) &&
+                frame.from != options_.address;
   log_.push_back(heard);
   // A frame for everyone is carried out without an answer.
-  if (heard.forUs) carryOut(frame_, time, frame_[0] == options_.address);
+  if (heard.forUs) carryOut(frame, time, frame.to == options_.address);
 }
 
-void RadioModel::carryOut(const Bytes& body, double time, bool answer) {
-  const std::uint8_t from = body[1];
-  const std::uint8_t command = body[2];
-  const std::uint8_t* data = body.data() + 3;
-  const std::size_t size = body.size() - 3;
+void RadioModel::carryOut(const orvex::CivFrame& frame, double time, bool answer) {
+  const std::uint8_t from = frame.from;
+  const std::uint8_t command = frame.command();
+  const Bytes body = bytesOf(frame.data());
+  const std::uint8_t* data = body.data();
+  const std::size_t size = body.size();
   auto done = [&](bool ok) {
     if (answer) status(from, ok, time);
   };
 
   switch (command) {
-    case cmd::kTransceiveFrequency:
-    case cmd::kSetFrequency: {
-      auto hz = (size == 4 || size == 5) ? decodeBcd(data, size) : std::nullopt;
-      if (options_.locked && command == cmd::kSetFrequency) hz.reset();
+    case civ::TransceiveFrequency:
+    case civ::SetFrequency: {
+      auto hz = (size == 4 || size == 5) ? orvex::bcdValue(frame.data()) : std::nullopt;
+      if (options_.locked && command == civ::SetFrequency) hz.reset();
       if (hz) workingSetting().hz = *hz;
       // Transceive frames are never acknowledged.
-      if (command == cmd::kSetFrequency) done(hz.has_value());
+      if (command == civ::SetFrequency) done(hz.has_value());
       return;
     }
-    case cmd::kTransceiveMode:
-    case cmd::kSetMode: {
+    case civ::TransceiveMode:
+    case civ::SetMode: {
       bool ok = (size == 1 || size == 2) && data[0] <= kHighestMode &&
                 (size == 1 || (data[1] >= 1 && data[1] <= 3)) &&
-                !(options_.locked && command == cmd::kSetMode);
+                !(options_.locked && command == civ::SetMode);
       if (ok) {
         workingSetting().mode = data[0];
         if (size == 2) workingSetting().filter = data[1];
       }
-      if (command == cmd::kSetMode) done(ok);
+      if (command == civ::SetMode) done(ok);
       return;
     }
-    case cmd::kReadFrequency:
+    case civ::ReadFrequency:
       if (size != 0) return done(false);
       if (answer) reply(from, command, frequencyData(working().hz), time, true);
       return;
-    case cmd::kReadMode: {
+    case civ::ReadMode: {
       if (size != 0) return done(false);
       Bytes modeData = {working().mode};
       if (options_.modeFilterByte) modeData.push_back(working().filter);
       if (answer) reply(from, command, modeData, time, true);
       return;
     }
-    case cmd::kSelectVfo:
+    case civ::SelectVfo:
       if (size == 0) {
         memoryMode_ = false;
         return done(true);
       }
       if (size != 1) return done(false);
       switch (data[0]) {
-        case 0x00:
-        case 0x01:
-          active_ = data[0] == 0x00 ? Vfo::A : Vfo::B;
+        case civ::vfoA:
+        case civ::vfoB:
+          active_ = data[0] == civ::vfoA ? Vfo::A : Vfo::B;
           memoryMode_ = false;
           return done(true);
-        case 0xA0:  // make the other VFO equal to the active one
+        case civ::vfoEqualize:  // make the other VFO equal to the active one
           vfos_[1 - static_cast<int>(active_)] = vfos_[static_cast<int>(active_)];
           return done(true);
-        case 0xB0:  // exchange the two VFOs
-          std::swap(vfos_[0], vfos_[1]);
-          return done(true);
+        case civ::vfoExchange: std::swap(vfos_[0], vfos_[1]); return done(true);
         default: return done(false);
       }
-    case cmd::kSelectMemory: {
+    case civ::SelectMemory: {
       if (size == 0) {
         enterMemoryMode();
         return done(true);
       }
-      auto n = size <= 2 ? decodeBcd(data, size) : std::nullopt;
+      auto n = size <= 2 ? orvex::bcdValue(frame.data()) : std::nullopt;
       if (size == 2 && n) n = *n / 100 + (*n % 100) * 100;  // two bytes come high pair first
       if (!n || *n < 1 || *n > kChannels) return done(false);
       selectChannel(static_cast<int>(*n));
       return done(true);
     }
-    case cmd::kVfoToMemory:
+    case civ::VfoToMemory:
       if (size != 0) return done(false);
       channels_[selected_ - 1] = working();
       return done(true);
-    case cmd::kMemoryToVfo: {
+    case civ::MemoryToVfo: {
       if (size != 0) return done(false);
       const auto& contents = channels_[selected_ - 1];
       if (!contents) return done(false);
       vfos_[static_cast<int>(active_)] = *contents;
       return done(true);
     }
-    case cmd::kClearMemory:
+    case civ::ClearMemory:
       if (size != 0) return done(false);
       channels_[selected_ - 1].reset();
       if (memoryMode_) loadMemoryWork();
       return done(true);
-    case cmd::kReadId:
-      if (size == 1 && data[0] == 0x00) {
+    case civ::ReadId:
+      if (size == 1 && data[0] == 0x00) {  // the model ID
         if (answer) reply(from, command, {0x00, options_.address}, time, false);
         return;
       }
@@ -263,24 +202,23 @@ void RadioModel::carryOut(const Bytes& body, double time, bool answer) {
 }
 
 Bytes RadioModel::frequencyData(std::uint64_t hz) const {
-  return encodeBcd(hz, options_.frequencyBytes);
+  return bytesOf(orvex::bcdBytes(hz, static_cast<std::size_t>(options_.frequencyBytes)));
 }
 
 void RadioModel::status(std::uint8_t to, bool ok, double time) {
-  reply(to, ok ? kOk : kRefused, {}, time, false);
+  reply(to, ok ? orvex::busOk : orvex::busRefused, {}, time, false);
 }
 
 void RadioModel::reply(std::uint8_t to, std::uint8_t command, const Bytes& data, double time,
                        bool read) {
   if (options_.silent) return;
   if (options_.jam) {
-    emit({kJammer, kJammer, kJammer}, time + options_.replyDelay);
+    emit(Bytes(3, orvex::busJammer), time + options_.replyDelay);
     return;
   }
   Bytes frame = options_.garbage;
-  frame.insert(frame.end(), {kPreamble, kPreamble, to, options_.address, command});
-  frame.insert(frame.end(), data.begin(), data.end());
-  frame.push_back(kEnd);
+  Bytes whole = frameBytes(to, options_.address, command, data);
+  frame.insert(frame.end(), whole.begin(), whole.end());
   double delay = options_.replyDelay + (read ? options_.lateBy : 0);
   // The held byte counted from the reply's own first byte, past the noise ahead of it.
   std::size_t held = options_.garbage.size() + options_.holdAt;
@@ -312,11 +250,9 @@ void RadioModel::emit(Bytes bytes, double earliest, std::size_t heldAt, double h
 void RadioModel::dialTurned(std::uint64_t hz, double time) {
   workingSetting().hz = hz;
   if (!options_.transceive || options_.silent) return;
-  Bytes frame = {kPreamble, kPreamble, kBroadcast, options_.address, cmd::kTransceiveFrequency};
-  Bytes data = frequencyData(hz);
-  frame.insert(frame.end(), data.begin(), data.end());
-  frame.push_back(kEnd);
-  emit(std::move(frame), time);
+  emit(
+      frameBytes(orvex::busEveryone, options_.address, civ::TransceiveFrequency, frequencyData(hz)),
+      time);
 }
 
 std::vector<Transmission> RadioModel::takeTransmissions() {

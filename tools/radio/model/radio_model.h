@@ -13,18 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "civ/commands.h"
+#include "civ/frame_reading.h"
+
 namespace radio {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kPreamble = 0xFE;
-constexpr std::uint8_t kEnd = 0xFD;
-constexpr std::uint8_t kOk = 0xFB;
-constexpr std::uint8_t kRefused = 0xFA;
-constexpr std::uint8_t kJammer = 0xFC;  // a station that saw a collision sends this; frame is void
-constexpr std::uint8_t kBroadcast = 0x00;
-constexpr std::uint8_t kDefaultAddress = 0x28;
-constexpr int kChannels = 26;
+constexpr std::uint8_t kDefaultAddress = orvex::radioAddress;
+constexpr int kChannels = orvex::memoryChannels;
 constexpr double kByteTime = 1.0 / 120.0;  // 1200 baud, 10 bits a byte
 
 // Mode codes 0 LSB, 1 USB, 2 AM, 3 CW, 4 RTTY, 5 FM; the filter byte is 1 (wide) to 3 (narrow).
@@ -57,7 +54,7 @@ struct RadioOptions {
   double holdFor = 0;
   std::size_t holdAt = 0;
   Bytes garbage;                // noise put on the line just ahead of every reply
-  bool transceive = true;       // front-panel changes are broadcast (command 0x00)
+  bool transceive = true;       // front-panel changes are broadcast (TransceiveFrequency)
   bool jam = false;             // answers every frame for it with jam codes, as after a collision
   bool locked = false;          // the dial lock is on: frequency and mode commands are refused
   double byteTime = kByteTime;  // the radio answers one frame at a time, never overlapping
@@ -104,16 +101,16 @@ class RadioModel {
   int selectedChannel() const { return selected_; }
   const std::optional<Setting>& channel(int n) const;  // n from 1 to kChannels
   void setChannel(int n, std::optional<Setting> contents);
-  // Selecting a channel or memory mode from the front panel, as command 0x08 would.
+  // Selecting a channel or memory mode from the front panel, as SelectMemory would.
   void selectChannel(int n);
   void enterMemoryMode();
   // What the radio is working on: the active VFO, or in memory mode the channel's contents
-  // (changes made there are lost unless written back with command 0x09).
+  // (changes made there are lost unless written back with VfoToMemory).
   const Setting& working() const;
 
  private:
-  void frameEnded(double time);
-  void carryOut(const Bytes& body, double time, bool answer);
+  void frameEnded(const orvex::CivFrame& frame, double time);
+  void carryOut(const orvex::CivFrame& frame, double time, bool answer);
   Setting& workingSetting();
   void loadMemoryWork();
   void reply(std::uint8_t to, std::uint8_t command, const Bytes& data, double time, bool read);
@@ -129,19 +126,16 @@ class RadioModel {
   std::array<std::optional<Setting>, kChannels> channels_;
   Setting memoryWork_;
 
-  // Frame gathering.
-  Bytes frame_;
-  bool inFrame_ = false;
-  bool lastWasPreamble_ = false;
+  orvex::FrameSplitter splitter_;  // the frames heard on the bus
 
   double lineFreeAt_ = 0;  // when the radio's previous transmission is done
   std::vector<Transmission> out_;
   std::vector<HeardFrame> log_;
 };
 
-// Packed BCD, least significant pair first, as CI-V carries frequencies and channel numbers.
-Bytes encodeBcd(std::uint64_t value, int bytes);
-std::optional<std::uint64_t> decodeBcd(const std::uint8_t* data, std::size_t bytes);
+// A frame as it goes on the bus; the model builds none that cannot travel
+// (std::bad_optional_access).
+Bytes frameBytes(std::uint8_t to, std::uint8_t from, std::uint8_t command, const Bytes& data = {});
 
 // Bytes sent back to back at `fromBaud` (8N1) as a UART at `toBaud` reads them: a byte for every
 // start bit it sees, framing errors and all. The same rate gives the bytes back unchanged.

@@ -145,7 +145,7 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       c.radio.holdAt = static_cast<std::size_t>(*at);
       c.radio.holdFor = toSeconds(text.substr(comma + 1), arg);
     } else if (arg == "--garbage") {
-      c.radio.garbage = {0x00, 0x55, kJammer, 0x13};
+      c.radio.garbage = {0x00, 0x55, orvex::busJammer, 0x13};
     } else if (arg == "--unsolicited") {
       const std::string& text = value();
       c.unsolicited = toSeconds(text, arg);

@@ -237,9 +237,8 @@ int main(int argc, char** argv) {
 
     if (t >= nextController) {
       // Another controller's request: on the line for the other side, heard by the radio.
-      radio::Bytes frame = {
-          radio::kPreamble, radio::kPreamble, config.radio.address, *config.secondController, 0x03,
-          radio::kEnd};
+      radio::Bytes frame = radio::frameBytes(config.radio.address, *config.secondController,
+                                             orvex::civ::ReadFrequency);
       toLine({t, frame});
       for (std::size_t i = 0; i < frame.size(); ++i)
         model.hear(frame[i], t + static_cast<double>(i + 1) * config.radio.byteTime);
