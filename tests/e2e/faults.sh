@@ -141,6 +141,8 @@ case_late() {
   to_main late || return
   expect_at 25 1 " VFO FREQ-> NONE "
   expect_at 25 45 " MODE->  NONE"
+  # The start's late replies land before F: inside F's status request they would be its replies.
+  sleep 1
   keys F
   wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "late replies: F shows no prompt"
   type_line 7040
