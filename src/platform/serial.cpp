@@ -249,9 +249,9 @@ void SerialChannel::receiveOn(int port) {
 }
 
 void SerialChannel::receiveOff(int port) {
-  // A pending event is dropped; bytes still waiting are left to the unclaimed reader.
   events_[checkedPort(port)].on = false;
   if (device_) device_->pump();
+  if (port == port_) buffer_.clearArrivalFlag();  // a pending event is dropped
 }
 
 bool SerialChannel::receiveIsOn(int port) const { return events_[checkedPort(port)].on; }
@@ -264,11 +264,7 @@ bool SerialChannel::serveEvents() {
   const bool claimed = event.on && event.handler;
   if (!claimed && !unclaimed_) return false;
   FlagRaised inHandler(inHandler_);
-  if (!claimed) {
-    bool done = std::function<bool()>(unclaimed_)();
-    if (!done && buffer_.waiting() > 0) buffer_.raiseArrivalFlag();  // not now: look again later
-    return done;
-  }
+  if (!claimed) return std::function<bool()>(unclaimed_)();
   std::function<void()> handler = event.handler;  // the handler may replace itself
   handler();
   return true;

@@ -37,7 +37,6 @@ class ReceiveBuffer {
   // True once for every batch of new bytes since the last look.
   bool takeArrivalFlag();
   void clearArrivalFlag() { arrived_ = false; }
-  void raiseArrivalFlag() { arrived_ = true; }
   void clear();
 
  private:
@@ -128,7 +127,7 @@ class SerialChannel {
   bool serveEvents();
   // Called like a handler when bytes arrive on the open port while its event is off or has no
   // handler; true when it did something. The program listens there for what the radio
-  // announces by itself. Bytes it leaves waiting call it again at the next look.
+  // announces by itself.
   void setUnclaimedReader(std::function<bool()> reader) { unclaimed_ = std::move(reader); }
 
  private:
