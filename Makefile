@@ -2,6 +2,11 @@
 BUILD ?= build
 SAN_BUILD ?= build-san
 CMAKE_FLAGS ?=
+# The developers' and CI's builds stop at a warning; the package's does not.
+WERROR = -DORVEX_WERROR=ON
+# Debian's own build flags, as a package build gets them.
+DEB_CXXFLAGS = $$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)
+DEB_LDFLAGS = $$(dpkg-buildflags --get LDFLAGS)
 # Tests run side by side on every core the machine has.
 TEST_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -14,7 +19,7 @@ deps:
 	@bash tools/install-deps.sh
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(WERROR) $(CMAKE_FLAGS)
 
 build: $(BUILD)/build.ninja | deps
 	cmake --build $(BUILD)
@@ -24,7 +29,7 @@ test: build
 
 # The unit and scenario tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized:
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DORVEX_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DORVEX_SANITIZE=ON $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j$(TEST_JOBS) -L unit
 
@@ -36,12 +41,22 @@ demo: build
 bench: build
 	bash bench/bench.sh $(BUILD)
 
-# The Debian package orvex_VERSION_ARCH.deb, from a build that installs in /usr (the programs
-# compiled as the tested build compiles them, stripped by the packaging).
+# A Release build with Debian's build flags and warnings as errors, built only (the tests run on
+# the default build): what an optimising packager's compiler warns of is seen before a package is.
+FLAGS_BUILD ?= build-flags
+.PHONY: flags-build
+flags-build:
+	cmake -S . -B $(FLAGS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR) \
+	  -DCMAKE_CXX_FLAGS="$(DEB_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(DEB_LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(FLAGS_BUILD)
+
+# The Debian package orvex_VERSION_ARCH.deb, from a build that installs in /usr, compiled with
+# Debian's build flags as a package build is (warnings do not stop it), stripped by the packaging.
 PKG_BUILD ?= build-package
 .PHONY: package
 package:
-	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DORVEX_WERROR=OFF \
+	  -DCMAKE_CXX_FLAGS="$(DEB_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(DEB_LDFLAGS)" \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DORVEX_PACKAGE=ON $(CMAKE_FLAGS)
 	cmake --build $(PKG_BUILD) --target orvex orvex-radio orvex-directory orvex-linkcheck shipped_data package_docs
 	cd $(PKG_BUILD) && cpack -G DEB
@@ -61,7 +76,7 @@ FUZZ_TARGETS = $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.c
 
 .PHONY: fuzz-build fuzz-replay fuzz
 fuzz-build:
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DORVEX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DORVEX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets
 
 fuzz-replay: fuzz-build

@@ -45,17 +45,7 @@ int main(int argc, char** argv) {
       return 2;
     case orvex::CommandLine::Action::Run: break;
   }
-  // The trace file is opened before anything else, so a name that cannot be written is said at
-  // once; later failures only stop the tracing, reported after the run.
   std::optional<orvex::TraceFile> traceFile;
-  if (!line.traceFile.empty()) {
-    try {
-      traceFile.emplace(line.traceFile);
-    } catch (const std::runtime_error& e) {
-      std::cerr << "orvex: cannot write the trace to " << orvex::escapedControls(e.what()) << "\n";
-      return 2;
-    }
-  }
   std::string traceFailure;
   // The terminal, the serial port and the poll point live inside the body, so every way out of
   // it (the operator's exit, a failure, a termination signal) gives the terminal back before
@@ -69,6 +59,11 @@ int main(int argc, char** argv) {
     } catch (const orvex::StationBusy& busy) {
       return orvex::RunOutcome{2, busy.what(),
                                "end that one first, or run this one in another folder"};
+    } catch (const orvex::StationLockUnavailable& e) {
+      // A folder that cannot be locked can still be worked in; the operator is told before the
+      // screen is taken, where the line stays once the program ends.
+      std::cerr << "orvex: " << orvex::escapedControls(e.what())
+                << "; running without the station folder's lock\n";
     }
     // The listening socket is taken before the terminal, so a port in use is told plainly.
     std::unique_ptr<orvex::StreamListener> listener;
@@ -77,6 +72,16 @@ int main(int argc, char** argv) {
         listener = orvex::TcpNetwork().listen(line.listen->host, line.listen->port);
       } catch (const orvex::NetworkError& error) {
         return orvex::RunOutcome{2, error.what(), "give another address or port with --listen"};
+      }
+    }
+    // The trace file is opened before the terminal is taken, so a name that cannot be written is
+    // said at once, and after the refusals above, so a start refused makes no file; later
+    // failures only stop the tracing, reported after the run.
+    if (!line.traceFile.empty()) {
+      try {
+        traceFile.emplace(line.traceFile);
+      } catch (const std::runtime_error& e) {
+        return orvex::RunOutcome{2, std::string("cannot write the trace to ") + e.what()};
       }
     }
     orvex::LinuxPlatform linux;
@@ -120,5 +125,10 @@ int main(int argc, char** argv) {
     }
   });
   if (!traceFailure.empty()) std::cerr << "orvex: " << orvex::escapedControls(traceFailure) << "\n";
+  if (traceFile && traceFile->dropped() > 0)
+    std::cerr << "orvex: " << orvex::escapedControls(traceFile->path()) << ": "
+              << traceFile->dropped()
+              << (traceFile->dropped() == 1 ? " trace line" : " trace lines")
+              << " dropped: the program reading the trace did not keep up\n";
   return status;
 }

@@ -121,6 +121,22 @@ TEST(Names, MendedTheSameWayEachTimeAndSaidSo) {
   }
 }
 
+// U+263A is code page 437's 01h, a control byte on the program's screen: it becomes a blank, and
+// since the name looks the same before and after, the note names the character.
+TEST(Names, APictureAtAControlBytesPlaceIsNamedInTheNote) {
+  MendedName name = mendName("\xE2\x98\xBA NET \xE2\x99\xAA\xE2\x98\xBA");  // ☺ NET ♪☺
+  EXPECT_EQ(name.name, "NET   ");
+  ASSERT_FALSE(name.said.empty());
+  EXPECT_EQ(
+      name.said[0],
+      "name \"  NET   \": \xE2\x98\xBA (U+263A), \xE2\x99\xAA (U+266A) are control characters on "
+      "the program's screen, written as a blank");
+  for (const char* picture : {"\xE2\x98\xBA", "\xE2\x8C\x82"})  // 01h and 7Fh
+    EXPECT_NE(mendName(std::string("A") + picture).said[0].find(") is a control character"),
+              std::string::npos)
+        << picture;
+}
+
 TEST(Names, ScreenBytesComeBackAsTheUtf8TheyCameFrom) {
   for (int byte = 32; byte < 256; ++byte) {
     if (byte == 127) continue;
@@ -146,6 +162,46 @@ TEST(Csv, QuotesLineEndsAndLineNumbers) {
   EXPECT_EQ(records[2].line, 5);
   EXPECT_EQ(records[3].fields, (std::vector<std::string>{"last", ""}));
   EXPECT_EQ(records[3].line, 6);
+}
+
+// In a file whose lines end in CR alone, a CR inside quotes is a line of the file too, and a CR LF
+// inside quotes one line, not two: the lines named after it stay the editor's.
+TEST(Csv, LineEndsInsideQuotesCountOnceInEveryLineEndStyle) {
+  struct Case {
+    const char* text;
+    std::vector<int> lines;
+  } cases[] = {
+      {"h\r\"a\rb\",x\rnext\rlast\r", {1, 2, 4, 5}},
+      {"h\r\n\"a\r\nb\",x\r\nnext\r\n", {1, 2, 4}},
+      {"h\n\"a\r\r\nb\"\nnext\n", {1, 2, 5}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> lines;
+    for (const CsvRecord& r : readCsv(c.text)) lines.push_back(r.line);
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
+// A quote left open would take every later row as one field: the reader stops and names the line
+// the quote opened on; quotes that close, around line ends or not, are read as ever.
+TEST(Csv, AQuoteNeverClosedIsAnErrorNamingItsLine) {
+  struct Case {
+    const char* text;
+    int line;
+  } cases[] = {
+      {"a,b\n1,\"open comment\n2,x\n3,y\n", 2},
+      {"a,b\r\r\"x\"\"y\r2,x\r", 3},
+      {"\"", 1},
+  };
+  for (const Case& c : cases) {
+    try {
+      readCsv(c.text);
+      ADD_FAILURE() << "read whole: " << c.text;
+    } catch (const ListError& e) {
+      EXPECT_EQ(e.line, c.line) << c.text;
+    }
+  }
+  EXPECT_EQ(readCsv("\"a\nb\",\"\"\n").back().fields, (std::vector<std::string>{"a\nb", ""}));
 }
 
 TEST(Csv, WrittenFieldsReadBackAsTheyWere) {

@@ -285,19 +285,15 @@ TEST(Check, EveryEntryTheProgramCannotUseWithItsLineAndReason) {
   EXPECT_TRUE(checkFindings(directoryFileBytes(directoryOf({kNet, kTime}))).empty());
 }
 
+// The program's reader takes LF alone as a line end, as CR LF: such a file's entries are in their
+// places, and only lines past the count are named.
 TEST(Check, LinesEndedByLineFeedAloneAreNamedAsTheCause) {
-  // A count of 1, so the reader stops after one entry whatever it makes of the LF.
-  std::string file = " 1 \r\nEVENING NET,3950,LSB\nTIME SIGNAL,10000,AM\n";
-  std::vector<std::string> findings = checkFindings(file);
-  ASSERT_FALSE(findings.empty());
-  if (parseDirectoryFile(file).entry(1) == kNet) {
-    // A reader that takes LF as a line end: the second line is merely never read.
-    EXPECT_EQ(findings[0].substr(0, 25), "ORVEX.DIR lines 3 to 3: a");
-  } else {
-    EXPECT_EQ(findings[0],
-              "ORVEX.DIR line 2: entry 1: its fields lost their places: the file has line ends of "
-              "LF alone, which orvex does not take as line ends");
-  }
+  const std::string lf = "EVENING NET,3950,LSB\nTIME SIGNAL,10000,AM\n";
+  ASSERT_EQ(parseDirectoryFile(" 2 \r\n" + lf).entry(2), kTime);
+  EXPECT_EQ(checkFindings(" 2 \r\n" + lf), std::vector<std::string>{});
+  EXPECT_EQ(checkFindings(" 1 \r\n" + lf),
+            std::vector<std::string>{"ORVEX.DIR lines 3 to 3: after the last of the 1 entries the "
+                                     "count line gives: never read, and dropped at the next save"});
 }
 
 TEST(Check, TheListGivesANameWhatItsHalfOfTheScreenLeaves) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "core/memory_record.h"
 #include "directory/directory_file.h"
+#include "directory_tool/path_files.h"
 #include "platform/error.h"
 #include "platform/linux/station_lock.h"
 #include "platform/virtual/memory_files.h"
@@ -15,9 +19,23 @@ namespace {
 const char kTwoEntries[] = " 2 \r\nEVENING NET,3950,LSB\r\nTIME SIGNAL,10000,AM\r\n";
 const char kChirpHeader[] = "Location,Name,Frequency,Mode\r\n";
 
+// Files that count every use of ORVEX.DIR made while the station lock was not held.
+struct WatchedFiles : MemoryFiles {
+  bool lockHeld = false;
+  int unlockedUses = 0;
+  std::string readFile(const std::string& name) override {
+    unlockedUses += name == kDirectoryFile && !lockHeld;
+    return MemoryFiles::readFile(name);
+  }
+  void replaceFile(const std::string& name, std::string_view bytes) override {
+    unlockedUses += name == kDirectoryFile && !lockHeld;
+    MemoryFiles::replaceFile(name, bytes);
+  }
+};
+
 // A station folder in memory, its lock free unless `busy` names a holder.
 struct Folder {
-  MemoryFiles files;
+  WatchedFiles files;
   long busy = 0;  // the process holding the folder's lock; 0 when free
   std::string lockFault;
   int locks = 0;
@@ -31,7 +49,9 @@ struct Folder {
                       if (busy != 0) throw StationBusy(".", busy);
                       if (!lockFault.empty()) throw std::runtime_error(lockFault);
                       ++locks;
-                      return std::shared_ptr<void>();
+                      files.lockHeld = true;
+                      return std::shared_ptr<void>(nullptr,
+                                                   [this](void*) { files.lockHeld = false; });
                     },
                     out, err};
     return runCommand(parseArguments(args), station);
@@ -192,6 +212,23 @@ TEST(Import, NothingIsWrittenWhenNoRowIsTakenOrOnADryRun) {
   EXPECT_EQ(folder.locks, 0);
 }
 
+// A Comment (or Name) that opens a quote and never closes it: without the refusal the rest of the
+// file became one row, and with --replace the directory shrank to it.
+TEST(Import, AQuoteNeverClosedFailsNamingItsLineAndWritesNothing) {
+  Folder folder;
+  folder.files.put(kDirectoryFile, kTwoEntries);
+  folder.files.put("list.csv",
+                   "Location,Name,Frequency,Mode,Comment\r\n1,A,7.030000,CW,\"oops\r\n"
+                   "2,B,7.040000,CW,\r\n3,C,7.050000,CW,\r\n");
+  EXPECT_EQ(folder.run({"import", "list.csv", "--replace"}), kExitFailed);
+  EXPECT_EQ(folder.err.str(),
+            "orvex-directory: list.csv line 2: a quoted field opens here and no quote closes it "
+            "before the end of the file; nothing taken\n");
+  EXPECT_EQ(folder.out.str(), "");
+  EXPECT_EQ(folder.writes(), 0);
+  EXPECT_EQ(folder.files.content(kDirectoryFile), kTwoEntries);
+}
+
 TEST(Import, AFileThatIsNoChannelListFails) {
   Folder folder;
   folder.files.put(kDirectoryFile, kTwoEntries);
@@ -216,13 +253,33 @@ TEST(Writes, RefusedWhileTheProgramHoldsTheFolder) {
   // Reading needs no lock.
   EXPECT_EQ(folder.run({"list"}), kExitDone);
   folder.busy = 0;
-  folder.lockFault = "ORVEX.LCK: Input/output error";
+  folder.lockFault = "ORVEX.LCK: Permission denied";
   folder.files.put(kDirectoryFile, " 2 \r\n,,\r\nTIME SIGNAL,10000,AM\r\n");
   EXPECT_EQ(folder.run({"compact"}), kExitFailed);
   EXPECT_EQ(folder.err.str(),
-            "orvex-directory: ORVEX.DIR not changed: the station folder's lock ORVEX.LCK: "
-            "ORVEX.LCK: Input/output error\n");
+            "orvex-directory: ORVEX.DIR not changed: the station folder cannot be locked: "
+            "ORVEX.LCK: Permission denied\n");
   EXPECT_EQ(folder.writes(), 0);
+}
+
+// A change another run makes between this one's read and its write would be lost: every command
+// that writes holds the lock from before it reads ORVEX.DIR until it has written it.
+TEST(Writes, TheLockIsHeldFromTheReadToTheWrite) {
+  const std::vector<std::vector<std::string>> commands{
+      {"import", "list.csv"},   {"import", "list.csv", "--replace"}, {"delete", "1"}, {"compact"},
+      {"sort", "--by", "name"}, {"memories", "--into-directory"}};
+  for (const std::vector<std::string>& args : commands) {
+    Folder folder;
+    folder.files.put(kDirectoryFile, " 3 \r\nTIME SIGNAL,10000,AM\r\n,,\r\nB,3950,LSB\r\n");
+    folder.files.put("list.csv", std::string(kChirpHeader) + "1,FT8,14.074000,USB\r\n");
+    folder.files.put(kMemoryRecordFile,
+                     "channel,hertz,mode,name,how,when\r\n"
+                     "7,10125055,CW,,W,2026-12-21 07:01:00\r\n");
+    EXPECT_EQ(folder.run(args), kExitDone) << args[0] << folder.err.str();
+    EXPECT_GT(folder.writes(), 0) << args[0];
+    EXPECT_EQ(folder.files.unlockedUses, 0) << args[0];
+    EXPECT_FALSE(folder.files.lockHeld) << args[0] << ": the lock outlived the command";
+  }
 }
 
 TEST(Writes, AFailedSaveKeepsTheOldFile) {
@@ -282,6 +339,24 @@ TEST(Export, ToAFileOrStandardOutput) {
   EXPECT_EQ(folder.out.str().substr(0, 9), "Location,");
 }
 
+// rigmem's CSV has no quoting: a comma in a name would split the row, and the next import would
+// drop the entry.
+TEST(Export, RigmemWritesACommaInANameAsASemicolonAndSaysSo) {
+  Folder folder;
+  folder.files.put(kDirectoryFile, " 2 \r\n\"ONE,TWO\",3950,LSB\r\nPLAIN,7030,CW\r\n");
+  EXPECT_EQ(folder.run({"export", "--format=rigmem", "out.csv"}), kExitDone);
+  const std::string& text = folder.files.content("out.csv");
+  EXPECT_NE(text.find("\n1,0,ONE;TWO,MEM,0,3950000,LSB,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n2,0,PLAIN,MEM,0,7030000,CW,"), std::string::npos) << text;
+  EXPECT_EQ(folder.err.str(),
+            "orvex-directory: ORVEX.DIR: entry 1: name \"ONE,TWO\" written as \"ONE;TWO\" "
+            "(rigmem's CSV cannot carry a comma)\n");
+  // CHIRP's CSV quotes it.
+  EXPECT_EQ(folder.run({"export", "out.csv"}), kExitDone);
+  EXPECT_NE(folder.files.content("out.csv").find("\r\n1,\"ONE,TWO\",3.950000,"), std::string::npos);
+  EXPECT_EQ(folder.err.str(), "");
+}
+
 TEST(Export, NeverOverTheDirectoryItself) {
   Folder folder;
   folder.files.put(kDirectoryFile, kTwoEntries);
@@ -290,7 +365,61 @@ TEST(Export, NeverOverTheDirectoryItself) {
     EXPECT_EQ(folder.err.str(), std::string("orvex-directory: ") + path +
                                     ": is the station directory itself; nothing written\n");
   }
+  for (const char* path : {"ORVEX.DIR.bak", "./ORVEX.PIF"}) {
+    folder.files.put("ORVEX.PIF", "settings");
+    EXPECT_EQ(folder.run({"export", path}), kExitFailed) << path;
+    EXPECT_NE(folder.err.str().find(std::string(path) + ": is the station folder's ORVEX."),
+              std::string::npos)
+        << folder.err.str();
+    EXPECT_FALSE(folder.files.has(kDirectoryCopy));
+    EXPECT_EQ(folder.files.content("ORVEX.PIF"), "settings");
+  }
   EXPECT_EQ(folder.writes(), 0);
+}
+
+TEST(Commands, OneEntryIsSaidInTheSingular) {
+  Folder folder;
+  folder.files.put(kDirectoryFile, kTwoEntries);
+  folder.files.put("one.csv", std::string(kChirpHeader) + "1,FT8,14.074000,USB\r\n");
+  EXPECT_EQ(folder.run({"delete", "2"}), kExitDone);
+  EXPECT_EQ(folder.out.str(), "entry 2 deleted; ORVEX.DIR holds 1 entry\n");
+  EXPECT_EQ(folder.run({"sort"}), kExitDone);
+  EXPECT_EQ(folder.out.str(), "1 entry sorted by frequency\n");
+  EXPECT_EQ(folder.run({"delete", "2"}), kExitFailed);
+  EXPECT_EQ(folder.err.str(), "orvex-directory: ORVEX.DIR holds 1 entry: there is no entry 2\n");
+  EXPECT_EQ(folder.run({"import", "one.csv", "--replace"}), kExitDone);
+  EXPECT_EQ(folder.out.str(), "one.csv: 1 of 1 rows taken; ORVEX.DIR holds 1 entry\n");
+  EXPECT_EQ(folder.run({"delete", "1"}), kExitDone);
+  EXPECT_EQ(folder.out.str(), "entry 1 deleted; ORVEX.DIR holds 0 entries\n");
+}
+
+// Paths that are no file to read: each is said for what it is, not as "Bad file name".
+TEST(PathFiles, APathThatIsNoFileIsSaidForWhatItIs) {
+  char pattern[] = "/tmp/orvex-paths-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  { std::ofstream big(folder + "/big.csv"); }
+  std::filesystem::resize_file(folder + "/big.csv", 17 * 1024 * 1024);
+  struct Case {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {folder, folder + ": is a directory"},
+      {"/dev/full", "/dev/full: is a device, FIFO or socket, not a file"},
+      {"", "an empty file name"},
+      {folder + "/big.csv",
+       folder + "/big.csv: larger than 16 MB, far more than any of the program's files"},
+  };
+  PathFiles files;
+  for (const Case& c : cases) {
+    try {
+      files.readFile(c.path);
+      ADD_FAILURE() << "read: " << c.path;
+    } catch (const FileRefused& e) {
+      EXPECT_EQ(std::string(e.what()), c.says);
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -82,6 +82,40 @@ status=$?
 grep -qx "$work/text.txt: 1 lines, 1 not of a trace or a frame log" "$work/out" ||
   fail "--decode of a file with no frame: $(cat "$work/out")"
 
+# A folder, and a file with a line longer than any recording's (64 KB) among frame log lines: the
+# long line counts as not of a frame log, the lines around it are read.
+"$check" --decode "$work" >"$work/out" 2>"$work/err"
+status=$?
+[[ $status -eq 2 && "$(cat "$work/err")" == "orvex-linkcheck: $work: is a directory" ]] ||
+  fail "--decode of a folder: status $status, '$(cat "$work/err")'"
+{
+  echo "0.100 FE FE 28 E0 03 FD"
+  printf '0.200 FE FE 28 E0 03 FD%070000d\n' 0
+  echo "0.300 FE FE 28 E0 03 FD"
+} >"$work/long.log"
+"$check" --decode "$work/long.log" >"$work/out" 2>"$work/err"
+grep -qx "$work/long.log: 3 lines, 1 not of a trace or a frame log" "$work/out" &&
+  grep -qx "frames: 2" "$work/out" || fail "--decode of a file with a long line: $(cat "$work/out")"
+
+# A recording is read as a stream: 60 MB of frame log lines, or 60 MB without a line end, in a
+# few MB of memory.
+awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "%d.000 FE FE 28 E0 03 FD\n", i }' >"$work/big.log"
+head -c 60000000 /dev/zero | tr '\0' 'x' >"$work/one_line.log"
+for f in big.log one_line.log; do
+  /usr/bin/time -f "%M" -o "$work/rss" "$check" --decode "$work/$f" >"$work/out" 2>"$work/err"
+  rss=$(tail -1 "$work/rss")
+  ((rss < 20000)) || fail "--decode of $f took $rss kB"
+done
+grep -qx "$work/one_line.log: 1 lines, 1 not of a trace or a frame log" "$work/out" ||
+  fail "--decode of one long line: $(cat "$work/out")"
+rm -f "$work/big.log" "$work/one_line.log"
+
+# The monitor on a device named outright names that device, not COM1.
+"$check" --monitor "$work/absent" >"$work/out" 2>"$work/err"
+status=$?
+[[ $status -eq 2 ]] && grep -qx "port $work/absent: error 68, $work/absent is not there: Device unavailable" \
+  "$work/out" || fail "--monitor of an absent device: status $status, $(cat "$work/out")"
+
 if ((failures > 0)); then
   echo "$failures check(s) failed" >&2
   exit 1

@@ -126,6 +126,16 @@ run sort --by frequency
 run list
 [ "$(head -1 <<<"$out")" = "  1  160M NET                             1843  LSB" ] || fail "sort: $out"
 
+# end_holder NAME: the orvex of session NAME, on its title screen, ended with E Y.
+end_holder() {
+  tmx send-keys -t "$1" x
+  wait_for_at 25 1 " VFO FREQ->" || fail "no main screen"
+  tmx send-keys -t "$1" E
+  wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "E did not ask the exit question"
+  tmx send-keys -t "$1" Y
+  check_ended 0 "$dir"
+}
+
 # While an orvex runs in the folder, nothing is written, and the program's process is named.
 start_sim "$dir/COM1"
 start_program holder "$dir"
@@ -138,14 +148,71 @@ grep -q "^orvex-directory: ORVEX.DIR not changed: " <<<"$err" || fail "the refus
 cmp -s "$dir/ORVEX.DIR" "$work/before-lock.dir" || fail "ORVEX.DIR changed while orvex ran"
 run list
 expect_status 0 "list while orvex runs"
-tmx send-keys -t holder x
-wait_for_at 25 1 " VFO FREQ->" || fail "no main screen"
-tmx send-keys -t holder E
-wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "E did not ask the exit question"
-tmx send-keys -t holder Y
-check_ended 0 "$dir"
+end_holder holder
 run delete 1
 expect_status 0 "delete once orvex has ended"
+
+# Two runs at once: an import whose messages go to a pipe nobody reads yet holds the lock from
+# before its read to after its write, so a delete made meanwhile is refused at once, naming the
+# import, and no change is lost without a word.
+awk 'BEGIN { print "Location,Name,Frequency,Mode"
+             for (i = 1; i <= 3000; i++) printf "%d,N%d,29.600000,NFM\n", i, i }' >"$work/many.csv"
+mkfifo "$work/err.fifo"
+exec 7<>"$work/err.fifo"  # holds the pipe open, read by no one yet
+"$tool" -C "$dir" import "$work/many.csv" --replace >"$work/a.out" 2>"$work/err.fifo" &
+a_pid=$!
+sleep 1
+run delete 1-5
+expect_status 2 "a delete while an import runs"
+grep -q "orvex-directory (process $a_pid)" <<<"$err" || fail "the refusal does not name the import: $err"
+cat "$work/err.fifo" >/dev/null 7<&- &
+exec 7<&-
+wait "$a_pid"
+a_status=$?
+[ "$a_status" = 1 ] || fail "the import ended with $a_status"
+run list
+[ "$(wc -l <<<"$out")" = 500 ] || fail "the import's entries are not all there: $(wc -l <<<"$out")"
+run delete 1-5
+expect_status 0 "a delete once the import has ended"
+rm -f "$work/err.fifo"
+
+# A quote never closed: named with its line, nothing written.
+cp "$dir/ORVEX.DIR" "$work/before-quote.dir"
+printf 'Location,Name,Frequency,Mode,Comment\r\n1,A,7.030000,CW,"open\r\n2,B,7.040000,CW,\r\n' \
+  >"$work/open_quote.csv"
+run import "$work/open_quote.csv" --replace
+expect_status 2 "a quote never closed"
+[ "$err" = "orvex-directory: $work/open_quote.csv line 2: a quoted field opens here and no quote closes it before the end of the file; nothing taken" ] ||
+  fail "a quote never closed: $err"
+cmp -s "$dir/ORVEX.DIR" "$work/before-quote.dir" || fail "a quote never closed changed ORVEX.DIR"
+
+# A lock file that cannot be opened (here a symbolic link): nothing is written, and it is said.
+ln -s /tmp/elsewhere "$dir/ORVEX.LCK.new" && mv -T "$dir/ORVEX.LCK.new" "$dir/ORVEX.LCK"
+run compact
+expect_status 2 "a lock file that is a symbolic link"
+[ "$err" = "orvex-directory: ORVEX.DIR not changed: the station folder cannot be locked: ORVEX.LCK is a symbolic link; the lock is a file" ] ||
+  fail "a lock file that is a symbolic link: $err"
+rm -f "$dir/ORVEX.LCK"
+
+# Another user's lock file, which this user may only read, held by a running orvex: it excludes
+# as a writable one does.
+if [ "$(id -u)" = 0 ]; then
+  chmod 0777 "$dir"
+  chmod o+x "$work"
+  chmod 0666 "$dir"/ORVEX.DIR
+  start_program reader_holder "$dir"
+  wait_for "PRESS ANY KEY TO CONTINUE" || fail "no title screen"
+  chmod 0444 "$dir/ORVEX.LCK"
+  cp "$dir/ORVEX.DIR" "$work/before-other.dir"
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" -C "$dir" delete 1 >"$work/out" 2>"$work/err"
+  status=$?
+  err=$(cat "$work/err")
+  expect_status 2 "another user's delete while orvex runs"
+  grep -q "process $program_pid" <<<"$err" || fail "another user's delete: $err"
+  cmp -s "$dir/ORVEX.DIR" "$work/before-other.dir" || fail "another user's delete changed ORVEX.DIR"
+  end_holder reader_holder
+  chmod 0755 "$dir"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "directory_tool: $failures failure(s)"

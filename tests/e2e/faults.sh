@@ -533,6 +533,20 @@ held_case() {
 case_held_flock() { held_case held_flock flock; }
 case_held_excl() { held_case held_excl excl; }
 
+# ---- a station folder that cannot be locked
+
+# ORVEX.LCK that cannot be opened at all (a symbolic link, as a hostile or mistaken hand leaves
+# it): the program says why on stderr before the screen is taken, and runs.
+case_lock_unusable() {
+  fresh lock_unusable
+  ln -s /tmp/elsewhere "$work/lock_unusable/ORVEX.LCK"
+  to_main lock_unusable || return
+  main_again "with no station lock" 14250.5
+  end_run "$work/lock_unusable" "with no station lock"
+  [ "$(cat "$work/lock_unusable/err.txt")" = "orvex: ORVEX.LCK is a symbolic link; the lock is a file; running without the station folder's lock" ] ||
+    fail "with no station lock, stderr reads: '$(cat "$work/lock_unusable/err.txt")'"
+}
+
 # ---- a port this user may not open
 
 # denied_cause, denied_advice DEVICE: what the program says of a port it may not open, cause and fix.
@@ -1079,6 +1093,7 @@ run_case unplug_scan long
 run_case held_orvex short
 run_case held_flock long
 run_case held_excl long
+run_case lock_unusable short
 run_case absent_controller short
 run_case port_denied short
 run_case terminal_absent short

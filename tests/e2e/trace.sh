@@ -201,6 +201,74 @@ if [ -w /dev/full ]; then
     fail "stderr after a full trace disk: '$(cat "$dir/err.txt")'"
 fi
 
+# A FIFO no program reads from: refused at once (open would wait for a reader for ever), before
+# the terminal is taken.
+case_name=fifo_unread
+mkfifo "$work/trace.fifo"
+out=$(cd "$dir" && timeout 10 "$program" --trace "$work/trace.fifo" 2>&1 </dev/null)
+status=$?
+[ "$status" = 2 ] || fail "a FIFO with no reader: exit $status"
+[ "$out" = "orvex: cannot write the trace to $work/trace.fifo: a FIFO or pipe that no program reads from" ] ||
+  fail "a FIFO with no reader: '$out'"
+
+# A reader that holds the FIFO open and reads nothing: the keys go on working once the FIFO is
+# full; when the reader ends, the tracing stops and the program goes on; at the end stderr says
+# both, after the terminal is back.
+case_name=fifo_stalled
+python3 - "$work/trace.fifo" "$work/reader.ready" <<'PY' &
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+fcntl.fcntl(fd, 1031, 4096)  # F_SETPIPE_SZ: a small pipe fills after a few requests
+open(sys.argv[2], "w").close()
+time.sleep(600)
+PY
+reader_pid=$!
+for ((i = 0; i < 50; i++)); do [ -e "$work/reader.ready" ] && break; sleep 0.1; done
+program_args="--trace $work/trace.fifo"
+start_sim "$dir/COM1"
+start_program fifo_stalled "$dir"
+wait_for "PRESS ANY KEY TO CONTINUE" || fail "a stalled FIFO: no title screen"
+tmx send-keys -t fifo_stalled x
+wait_for_at 25 1 " VFO FREQ-> 14250.5 KHz" || fail "a stalled FIFO: no status"
+for ((i = 0; i < 30; i++)); do tmx send-keys -t fifo_stalled R; sleep 0.1; done
+tmx send-keys -t fifo_stalled F
+wait_for "FREQUENCY (KHz)?" 20 || fail "a stalled FIFO: the keys stopped working"
+tmx send-keys -t fifo_stalled 7030 Enter
+wait_for_at 25 1 " VFO FREQ-> 7030 KHz" || fail "a stalled FIFO: F did not reach the radio"
+kill "$reader_pid"
+wait "$reader_pid" 2>/dev/null
+tmx send-keys -t fifo_stalled R
+sleep 0.5
+tmx send-keys -t fifo_stalled E
+wait_for_at 20 1 "ARE YOU SURE (Y/N) ?" || fail "a FIFO whose reader ended: E did not ask"
+tmx send-keys -t fifo_stalled Y
+check_ended 0 "$dir"
+grep -qE "^orvex: $work/trace.fifo: [0-9]+ trace lines dropped: the program reading the trace did not keep up\$" \
+  "$dir/err.txt" || fail "a stalled FIFO: no count of the lines dropped: '$(cat "$dir/err.txt")'"
+grep -qxF "orvex: $work/trace.fifo: the program reading it has ended; tracing stopped" "$dir/err.txt" ||
+  fail "a FIFO whose reader ended: '$(cat "$dir/err.txt")'"
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null
+rm -f "$dir/COM1"
+
+# A start refused with exit 2 (the folder held by another program) makes no trace file.
+case_name=refused
+python3 - "$dir/ORVEX.LCK" "$work/lock.ready" <<'PY' &
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT)
+fcntl.flock(fd, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(600)
+PY
+holder_pid=$!
+for ((i = 0; i < 50; i++)); do [ -e "$work/lock.ready" ] && break; sleep 0.1; done
+out=$(cd "$dir" && timeout 10 "$program" --trace new-trace.txt 2>&1 </dev/null)
+status=$?
+[ "$status" = 2 ] || fail "a start in a held folder: exit $status ($out)"
+[ -e "$dir/new-trace.txt" ] && fail "a start refused with exit 2 made a trace file"
+kill "$holder_pid"
+wait "$holder_pid" 2>/dev/null
+
 if [ "$failures" -ne 0 ]; then
   echo "trace: $failures failure(s)"
   exit 1

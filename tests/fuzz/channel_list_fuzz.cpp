@@ -3,6 +3,7 @@
 //   whole, a frequency of 100 to 29999.99 kHz in the directory's exact text, one of the six modes;
 // - the directory made of them reads back equal from its file bytes;
 // - exported again and imported in place of everything, it gives the same file bytes.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -50,7 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                          : rigmemExport(result.directory, leftOut);
       FUZZ_CHECK(leftOut.empty());
       ImportResult again = importChannels(StationDirectory{}, readChannelList(exported), true);
-      FUZZ_CHECK(fileBytes(again.directory) == written);
+      // rigmem's CSV cannot carry a comma in a name: it comes back as a semicolon.
+      StationDirectory expected = result.directory;
+      if (format == ListFormat::Rigmem)
+        for (int k = 1; k <= expected.count; ++k)
+          std::replace(expected.slot(k).name.begin(), expected.slot(k).name.end(), ',', ';');
+      FUZZ_CHECK(fileBytes(again.directory) == fileBytes(expected));
     }
   }
   return 0;

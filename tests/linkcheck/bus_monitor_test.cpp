@@ -64,6 +64,22 @@ TEST_F(VirtualMonitor, APortThatIsNotThereIsSaid) {
   EXPECT_EQ(lines[0].substr(0, 25), "port COM1: error 68, COM1");
 }
 
+// A device named outright is named in the cause, as the link check names it, not as COM1.
+TEST(Monitor, ADeviceNamedOutrightIsNamedInTheCause) {
+  struct AbsentDevice : SerialPortTable {
+    std::unique_ptr<SerialDevice> openPort(int, ReceiveBuffer&) override {
+      throw PlatformError(errnum::DeviceUnavailable, "COM1 (/dev/ttyUSB7 is not there)");
+    }
+  };
+  VirtualPort port;
+  BusMonitor monitor(
+      port.pollPoint_, [](int) { return std::make_unique<AbsentDevice>(); },
+      PortChoice{1, "/dev/ttyUSB7"}, port.output());
+  EXPECT_FALSE(monitor.open());
+  EXPECT_EQ(port.lines, std::vector<std::string>{"port /dev/ttyUSB7: error 68, /dev/ttyUSB7 is not "
+                                                 "there: Device unavailable"});
+}
+
 // A station jamming the bus for seconds: one line for each bounded piece of the run, its tail
 // shown once the line is quiet, and the summary counting those pieces once each.
 TEST_F(VirtualMonitor, ALongJamRunIsShownInWholePiecesAndItsTailOnceTheLineIsQuiet) {

@@ -88,5 +88,16 @@ TEST(Decode, LinesOfNeitherKindAreCountedNotRead) {
   EXPECT_TRUE(r.pieces.empty());
 }
 
+// A line is read up to 64 KB (a frame log line padded with blanks to exactly that is still one);
+// a longer one is counted as neither kind, and the lines after it are read as ever.
+TEST(Decode, ALineLongerThan64KilobytesIsNotRead) {
+  const std::string frame = "0.1 FE FE 28 E0 03 FD";
+  const std::string atBound = frame + std::string(kLongestRecordingLine - frame.size(), ' ');
+  Recording r = readRecording(atBound + "\n" + atBound + " \n" + frame + "\n");
+  EXPECT_EQ(r.lines, 3);
+  EXPECT_EQ(r.unreadable, 1);
+  EXPECT_EQ(r.pieces.size(), 2u);
+}
+
 }  // namespace
 }  // namespace orvex::linkcheck

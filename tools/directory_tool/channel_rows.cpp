@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 #include "civ/codes.h"
 #include "civ/modes.h"
@@ -144,6 +145,7 @@ bool CsvReader::next(CsvRecord& record) {
     std::string& value = record.fields[count++];
     value.clear();
     if (text_[pos_] == '"') {
+      const int opened = line_;
       ++pos_;
       // Taken in runs up to the next quote; a doubled quote stands for one and the run goes on.
       for (;;) {
@@ -156,7 +158,11 @@ bool CsvReader::next(CsvRecord& record) {
             ++line_;
         value.append(run);
         pos_ = quote;
-        if (pos_ >= text_.size()) break;
+        if (pos_ >= text_.size())
+          throw ListError(
+              "a quoted field opens here and no quote closes it before the end of "
+              "the file",
+              opened);
         if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
           value += '"';
           pos_ += 2;
@@ -254,6 +260,10 @@ std::optional<ModeMatch> directoryMode(std::string_view listMode) {
 MendedName mendName(std::string_view utf8Name) {
   MendedName mended;
   bool unknown = false;
+  // Characters such as U+263A that code page 437 draws at a control byte's place: the program's
+  // screen takes those bytes as controls, so they become blanks, and the note names them, since
+  // the name before and after would look the same.
+  std::vector<char32_t> pictures;
   for (std::string_view rest = utf8Name; !rest.empty();) {
     char32_t point = takeCodePoint(rest);
     // ASCII is the same in code page 437; its control characters are mended below.
@@ -261,11 +271,29 @@ MendedName mendName(std::string_view utf8Name) {
         point < 128 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(point))
                     : unicodeToCp437(point);
     if (!byte) unknown = true;
+    if (point >= 128 && byte && (*byte < 32 || *byte == 127) &&
+        std::find(pictures.begin(), pictures.end(), point) == pictures.end())
+      pictures.push_back(point);
     mended.name += static_cast<char>(byte.value_or('?'));
   }
   if (unknown)
     mended.said.push_back("name " + quoted(mended.name) +
                           ": characters the screen cannot show written as \"?\"");
+  if (!pictures.empty()) {
+    std::string said = "name " + quoted(mended.name) + ": ";
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(pictures[k]));
+      said.append(k > 0 ? ", " : "")
+          .append(utf8(pictures[k]))
+          .append(" (")
+          .append(code)
+          .append(")");
+    }
+    said += pictures.size() == 1 ? " is a control character" : " are control characters";
+    said += " on the program's screen, written as a blank";
+    mended.said.push_back(std::move(said));
+  }
   mendBytes(mended);
   if (mended.name.size() > static_cast<std::size_t>(kLongestName)) {
     mended.said.push_back("name " + quoted(mended.name) + " of " +

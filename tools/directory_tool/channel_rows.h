@@ -19,15 +19,27 @@ struct CsvRecord {
   int line = 0;
 };
 
+// A file that is no channel list at all (not a CHIRP or rigmem header), or one that cannot be read
+// as CSV; `line` is where the fault is, 0 for the file as a whole.
+class ListError : public std::runtime_error {
+ public:
+  explicit ListError(const std::string& what, int line = 0)
+      : std::runtime_error(what), line(line) {}
+  int line;
+};
+
 // Records as CHIRP's reader (Python's csv module) splits them: fields end at a comma; a field
 // that begins with a double quote runs to the closing quote, with "" standing for one quote and
-// line ends kept inside; CR LF, LF or CR end a record. Blank lines give no record.
+// line ends kept inside; CR LF, LF or CR end a record. Blank lines give no record. A quote left
+// open at the end of the text is a ListError naming the line it opened on: taken as it is, it
+// would swallow every row after it.
 std::vector<CsvRecord> readCsv(std::string_view text);
 // The same one record at a time.
 class CsvReader {
  public:
   explicit CsvReader(std::string_view text) : text_(text) {}
-  // The next record into `record` (its strings reused); false at the end of the text.
+  // The next record into `record` (its strings reused); false at the end of the text; ListError
+  // for a quote never closed.
   bool next(CsvRecord& record);
 
  private:
@@ -99,12 +111,6 @@ struct ChannelList {
   std::vector<Channel> channels;
   std::vector<Notice> notes;    // mapped modes, mended names: taken all the same
   std::vector<Notice> leftOut;  // rows not taken, with the reason
-};
-
-// A file that is no channel list at all: not a CHIRP or rigmem header.
-class ListError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // The rows of a CHIRP or rigmem CSV, told apart by the header. A UTF-8 byte order mark is

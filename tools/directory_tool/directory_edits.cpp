@@ -301,17 +301,26 @@ std::string chirpExport(const StationDirectory& directory, std::vector<Notice>& 
          });
 }
 
-std::string rigmemExport(const StationDirectory& directory, std::vector<Notice>& leftOut) {
+std::string rigmemExport(const StationDirectory& directory, std::vector<Notice>& leftOut,
+                         std::vector<Notice>* notes) {
   std::string out =
       "num,bank_num,channel_desc,vfo,ant,freq,mode,width,tx_freq,tx_mode,tx_width,split,"
       "rptr_shift,rptr_offs,tuning_step,rit,xit,funcs,ctcss_tone,ctcss_sql,dcs_code,dcs_sql,"
       "scan_group,flags,\n";
-  return out + exportRows(directory, leftOut, [](int k, const DirectoryEntry& entry, long long hz) {
-           // rigmem splits at every comma and knows no quotes; the names the tool writes hold none.
-           return std::to_string(k) + ",0," + utf8FromScreenBytes(entry.name) + ",MEM,0," +
-                  std::to_string(hz) + "," + entry.mode +
-                  ",0,0,,0,off,None,0,0,0,0,0,0,0,0,0,0,0,\n";
-         });
+  auto row = [notes](int k, const DirectoryEntry& entry, long long hz) {
+    std::string name = utf8FromScreenBytes(entry.name);
+    if (name.find(',') != std::string::npos) {
+      const std::string given = name;
+      std::replace(name.begin(), name.end(), ',', ';');
+      if (notes)
+        notes->push_back({k, "entry " + std::to_string(k) + ": name \"" + given +
+                                 "\" written as \"" + name +
+                                 "\" (rigmem's CSV cannot carry a comma)"});
+    }
+    return std::to_string(k) + ",0," + name + ",MEM,0," + std::to_string(hz) + "," + entry.mode +
+           ",0,0,,0,off,None,0,0,0,0,0,0,0,0,0,0,0,\n";
+  };
+  return out + exportRows(directory, leftOut, row);
 }
 
 void deleteEntries(StationDirectory& directory, int first, int last) {

@@ -50,8 +50,11 @@ std::optional<std::string> exportRefusal(const DirectoryEntry& entry);
 // CHIRP's header and one row per entry that is not empty, each written as CHIRP writes a simplex
 // memory; lines end CR LF, as CHIRP's writer ends them. `leftOut` gets the refused entries.
 std::string chirpExport(const StationDirectory& directory, std::vector<Notice>& leftOut);
-// The header and rows rigmem save writes for a memory channel, lines ended by LF.
-std::string rigmemExport(const StationDirectory& directory, std::vector<Notice>& leftOut);
+// The header and rows rigmem save writes for a memory channel, lines ended by LF. rigmem's CSV
+// splits at every comma and knows no quotes, so a comma in a name is written as ";", said in
+// `notes` (when given) for each entry.
+std::string rigmemExport(const StationDirectory& directory, std::vector<Notice>& leftOut,
+                         std::vector<Notice>* notes = nullptr);
 
 // Entries first..last (1-based, within the count) removed; later entries move up.
 void deleteEntries(StationDirectory& directory, int first, int last);

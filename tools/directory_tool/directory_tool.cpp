@@ -26,17 +26,25 @@ std::optional<int> entryNumber(std::string_view text) {
   return value;
 }
 
+// "1 entry", "16 entries".
+std::string entries(int count) {
+  return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
 std::string failureText(const PlatformError& e) {
   std::string text = e.subject().empty() ? "" : e.subject() + ": ";
   return text + std::string(e.text());
 }
 
-// Whether a path names the folder's ORVEX.DIR, by its spelling or (for files that exist) by being
-// the same file.
-bool isTheDirectory(const std::string& path) {
-  if (std::filesystem::path(path).lexically_normal() == kDirectoryFile) return true;
-  std::error_code error;
-  return std::filesystem::equivalent(path, kDirectoryFile, error);
+// The station folder's own file a path names, by its spelling or (for files that exist) by being
+// the same file; "" for any other path. An export never writes over one of them.
+std::string stationFileNamed(const std::string& path) {
+  for (const char* own : {kDirectoryFile, kDirectoryCopy, "ORVEX.PIF"}) {
+    if (std::filesystem::path(path).lexically_normal() == own) return own;
+    std::error_code error;
+    if (std::filesystem::equivalent(path, own, error)) return own;
+  }
+  return "";
 }
 
 class Command {
@@ -75,6 +83,8 @@ class Command {
       return station_.files.readFile(name);
     } catch (const PlatformError& e) {
       throw Failed(failureText(e));
+    } catch (const FileRefused& e) {
+      throw Failed(e.what());
     }
   }
 
@@ -103,9 +113,23 @@ class Command {
     }
   }
 
-  // The directory back to its file through the careful save, under the station folder's lock;
-  // the bytes are read back first, so a table the file cannot carry is never written. When the
-  // old file held more than its entries (`keepOld`), it is kept as ORVEX.DIR.bak first, as the
+  // The station folder's lock, taken before a command that writes reads ORVEX.DIR and held until
+  // it ends: another program's change made in between would be lost under this one's table.
+  void lockStation() {
+    try {
+      lock_ = station_.lockFolder();
+    } catch (const StationBusy& busy) {
+      throw Failed(std::string(kDirectoryFile) + " not changed: " + busy.what() +
+                   ", which would overwrite the change at its next save");
+    } catch (const std::exception& e) {
+      throw Failed(std::string(kDirectoryFile) + " not changed: the station folder cannot be " +
+                   "locked: " + e.what());
+    }
+  }
+
+  // The directory back to its file through the careful save (under the lock taken before it was
+  // read); the bytes are read back first, so a table the file cannot carry is never written. When
+  // the old file held more than its entries (`keepOld`), it is kept as ORVEX.DIR.bak first, as the
   // program keeps it.
   void save(const StationDirectory& directory, bool keepOld) {
     std::string bytes = directoryFileBytes(directory);
@@ -115,16 +139,6 @@ class Command {
     if (!same)
       throw Failed(std::string(kDirectoryFile) + ": the table would not read back as it is; " +
                    "nothing written");
-    std::shared_ptr<void> lock;
-    try {
-      lock = station_.lockFolder();
-    } catch (const StationBusy& busy) {
-      throw Failed(std::string(kDirectoryFile) + " not changed: " + busy.what() +
-                   ", which would overwrite the change at its next save");
-    } catch (const std::exception& e) {
-      throw Failed(std::string(kDirectoryFile) + " not changed: the station folder's lock " +
-                   kStationLockFile + ": " + e.what());
-    }
     try {
       if (keepOld && station_.files.keepCopy(kDirectoryFile, kDirectoryCopy))
         say(std::string(kDirectoryFile) + " held more than its entries: the old file is kept as " +
@@ -178,8 +192,10 @@ class Command {
     try {
       list = readChannelList(read(file));
     } catch (const ListError& e) {
-      throw Failed(file + ": " + e.what());
+      throw Failed(file + (e.line > 0 ? " line " + std::to_string(e.line) : "") + ": " + e.what() +
+                   (e.line > 0 ? "; nothing taken" : ""));
     }
+    if (!args_.dryRun && !list.channels.empty()) lockStation();
     StationDirectory current;
     if (!args_.replace) current = load();
     const std::size_t rows = list.channels.size() + list.leftOut.size();
@@ -209,8 +225,8 @@ class Command {
     }
     if (!args_.dryRun) save(result.directory, args_.replace ? fileHoldsMore() : current.leftUnread);
     station_.out << summary << "; " << kDirectoryFile << (args_.dryRun ? " would hold " : " holds ")
-                 << result.directory.count << " entries"
-                 << (args_.dryRun ? " (nothing written)" : "") << "\n";
+                 << entries(result.directory.count) << (args_.dryRun ? " (nothing written)" : "")
+                 << "\n";
     // Rows left out (or Locations the list skips) leave their entries empty; the scan would wait
     // on each of them.
     int empty = 0;
@@ -221,14 +237,33 @@ class Command {
     return status;
   }
 
+  // A list is never written over one of the station folder's own files.
+  void refuseStationFileOperand() {
+    if (args_.operands.empty()) return;
+    const std::string own = stationFileNamed(args_.operands[0]);
+    if (own == kDirectoryFile)
+      throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
+    if (!own.empty())
+      throw Failed(args_.operands[0] + ": is the station folder's " + own +
+                   ", which an export never replaces; nothing written");
+  }
+
+  // The list of `entries` in the chosen format, with what it says of them.
+  std::string exported(const StationDirectory& entries, const std::string& source,
+                       std::vector<Notice>& leftOut) {
+    if (args_.format == ListFormat::Chirp) return chirpExport(entries, leftOut);
+    std::vector<Notice> notes;
+    std::string text = rigmemExport(entries, leftOut, &notes);
+    for (const Notice& n : notes) say(source + ": " + n.text);
+    return text;
+  }
+
   int exportList() {
     noOperands(1);
-    if (!args_.operands.empty() && isTheDirectory(args_.operands[0]))
-      throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
+    refuseStationFileOperand();
     StationDirectory directory = load();
     std::vector<Notice> leftOut;
-    std::string text = args_.format == ListFormat::Chirp ? chirpExport(directory, leftOut)
-                                                         : rigmemExport(directory, leftOut);
+    std::string text = exported(directory, kDirectoryFile, leftOut);
     return deliver(text, kDirectoryFile, leftOut);
   }
 
@@ -244,6 +279,8 @@ class Command {
         station_.files.replaceFile(args_.operands[0], text);
       } catch (const PlatformError& e) {
         throw Failed(failureText(e));
+      } catch (const FileRefused& e) {
+        throw Failed(e.what());
       }
     }
     return leftOut.empty() ? kExitDone : kExitLeftOut;
@@ -258,36 +295,39 @@ class Command {
         dash == std::string::npos ? first : entryNumber(range.substr(dash + 1));
     if (!first || !last || *first < 1 || *last < *first)
       throw ArgumentError("delete takes N or N-M with 1 <= N <= M, not " + range);
+    lockStation();
     StationDirectory directory = load();
     if (*last > directory.count)
-      throw Failed(std::string(kDirectoryFile) + " holds " + std::to_string(directory.count) +
-                   " entries: there is no entry " + std::to_string(*last));
+      throw Failed(std::string(kDirectoryFile) + " holds " + entries(directory.count) +
+                   ": there is no entry " + std::to_string(*last));
     mendBeforeSave(directory);
     deleteEntries(directory, *first, *last);
     save(directory, directory.leftUnread);
     station_.out << (*first == *last ? "entry " + std::to_string(*first) : "entries " + range)
-                 << " deleted; " << kDirectoryFile << " holds " << directory.count << " entries\n";
+                 << " deleted; " << kDirectoryFile << " holds " << entries(directory.count) << "\n";
     return kExitDone;
   }
 
   int compact() {
     noOperands();
+    lockStation();
     StationDirectory directory = load();
     mendBeforeSave(directory);
     int dropped = compactEntries(directory);
     if (dropped > 0) save(directory, directory.leftUnread);
     station_.out << dropped << (dropped == 1 ? " empty entry" : " empty entries") << " dropped; "
-                 << kDirectoryFile << " holds " << directory.count << " entries\n";
+                 << kDirectoryFile << " holds " << entries(directory.count) << "\n";
     return kExitDone;
   }
 
   int sort() {
     noOperands();
+    lockStation();
     StationDirectory directory = load();
     mendBeforeSave(directory);
     sortEntries(directory, args_.sortBy);
     save(directory, directory.leftUnread);
-    station_.out << directory.count << " entries sorted by "
+    station_.out << entries(directory.count) << " sorted by "
                  << (args_.sortBy == SortKey::Frequency ? "frequency" : "name") << "\n";
     return kExitDone;
   }
@@ -312,8 +352,7 @@ class Command {
     noOperands(args_.intoDirectory ? 0 : 1);
     MemoryRecord record = memoryRecord();
     if (args_.intoDirectory) return memoriesIntoDirectory(record);
-    if (!args_.operands.empty() && isTheDirectory(args_.operands[0]))
-      throw Failed(args_.operands[0] + ": is the station directory itself; nothing written");
+    refuseStationFileOperand();
     std::string text;
     std::vector<Notice> leftOut;
     if (args_.memoryTable) {
@@ -321,14 +360,13 @@ class Command {
            memoryTableLines(record, limits_.firstChannel, limits_.lastChannel))
         text += line + "\n";
     } else {
-      StationDirectory channels = channelsAsEntries(record);
-      text = args_.format == ListFormat::Chirp ? chirpExport(channels, leftOut)
-                                               : rigmemExport(channels, leftOut);
+      text = exported(channelsAsEntries(record), kMemoryRecordFile, leftOut);
     }
     return deliver(text, kMemoryRecordFile, leftOut);
   }
 
   int memoriesIntoDirectory(const MemoryRecord& record) {
+    lockStation();
     StationDirectory directory = load();
     mendBeforeSave(directory);
     AddedChannels result = addChannels(directory, record);
@@ -338,7 +376,7 @@ class Command {
     if (result.added > 0) save(result.directory, directory.leftUnread);
     station_.out << result.added << (result.added == 1 ? " channel" : " channels") << " added, "
                  << result.alreadyThere.size() << " already there; " << kDirectoryFile << " holds "
-                 << result.directory.count << " entries\n";
+                 << entries(result.directory.count) << "\n";
     return result.alreadyThere.empty() ? kExitDone : kExitLeftOut;
   }
 
@@ -346,6 +384,7 @@ class Command {
   Station& station_;
   MemoryLimits limits_ = defaultMemoryLimits();
   std::string line_;
+  std::shared_ptr<void> lock_;
 };
 
 }  // namespace

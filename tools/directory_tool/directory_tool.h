@@ -25,6 +25,12 @@ struct ArgumentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A path the station's files refuse to read or write at all (a folder, a device, a file far too
+// large, an empty name); the message names the path and says why.
+struct FileRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct Arguments {
   bool help = false;
   bool version = false;
@@ -44,9 +50,10 @@ struct Arguments {
 Arguments parseArguments(const std::vector<std::string>& args);
 
 // What a command needs of the world. `files` reads and saves by path (relative to the station
-// folder, the current one when the command runs); `lockFolder` takes the station folder's lock
-// for as long as the returned handle lives, or raises StationBusy naming the process that holds it
-// (any other failure to take it is reported as such).
+// folder, the current one when the command runs), raising PlatformError or FileRefused;
+// `lockFolder` takes the station folder's lock for as long as the returned handle lives, or raises
+// StationBusy naming the process that holds it (any other failure to take it is reported as such).
+// A command that writes ORVEX.DIR takes the lock before it reads the file and holds it to its end.
 struct Station {
   FileSystem& files;
   std::function<std::shared_ptr<void>()> lockFolder;

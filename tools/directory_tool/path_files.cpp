@@ -1,5 +1,8 @@
 #include "directory_tool/path_files.h"
 
+#include <sys/stat.h>
+
+#include "directory_tool/directory_tool.h"
 #include "platform/error.h"
 #include "platform/linux/disk_files.h"
 
@@ -14,12 +17,28 @@ std::pair<std::string, std::string> split(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// A path the file code refuses outright ("list.csv (larger than 16 MB, ...)": Bad file name),
+// said in words of its own: what the path is, or the refusal's reason.
+[[noreturn]] void refuse(const std::string& path, const std::string& subject) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw FileRefused(path + ": is a directory");
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw FileRefused(path + ": is a device, FIFO or socket, not a file");
+  std::size_t open = subject.find(" (");
+  if (open != std::string::npos && subject.back() == ')')
+    throw FileRefused(path + ": " + subject.substr(open + 2, subject.size() - open - 3));
+  throw FileRefused(path + ": not a file that can be read or written");
+}
+
 // An error names the path as given, not the name inside its folder.
 template <class Step>
 auto naming(const std::string& path, Step&& step) {
+  if (path.empty()) throw FileRefused("an empty file name");
   try {
     return step();
   } catch (const PlatformError& e) {
+    if (e.number() == errnum::BadFileName) refuse(path, e.subject());
     std::string subject = e.subject();
     std::string name = split(path).second;
     if (subject.starts_with(name)) subject = path + subject.substr(name.size());

@@ -29,7 +29,8 @@ inline constexpr const char kUsage[] =
     "                                out one equal to an entry already there\n"
     "Rows outside 100 to 29999.99 kHz or with a mode other than LSB USB AM CW RTTY FM (or a\n"
     "near one: NFM WFM NAM CWR RTTYR DIG PKT) are left out, each named on standard error.\n"
-    "While orvex runs in the folder, nothing is written.\n"
+    "While orvex (or another orvex-directory that writes) runs in the folder, nothing is\n"
+    "written.\n"
     "Exit status: 0 done, 1 a row or entry left out (check: something found), 2 failed and\n"
     "nothing written.\n";
 

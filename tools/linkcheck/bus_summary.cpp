@@ -35,14 +35,15 @@ void BusSummary::finish(double time) {
   unanswered_ += static_cast<int>(pairing_.giveUp(time).size());
 }
 
+void BusSummary::add(const RecordedPiece& recorded) {
+  if (recorded.newRun) finish(lastTime_);
+  add(recorded.time, recorded.piece);
+  lastTime_ = recorded.time;
+}
+
 void BusSummary::add(const Recording& recording) {
-  double last = 0;
-  for (const RecordedPiece& p : recording.pieces) {
-    if (p.newRun) finish(last);
-    add(p.time, p.piece);
-    last = p.time;
-  }
-  finish(last);
+  for (const RecordedPiece& p : recording.pieces) add(p);
+  finishRecording();
 }
 
 std::vector<std::string> BusSummary::lines(bool answers) const {
@@ -88,62 +89,72 @@ std::optional<double> leadingNumber(std::string_view& s) {
   return value;
 }
 
-struct Reading {
-  Recording& r;
-  bool runBegun = false;  // a run's first line seen, its pieces not yet
-  bool anyRun = false;
-};
+}  // namespace
 
-void addPieces(Reading& reading, double time, std::string_view hex) {
+void RecordingReader::addPieces(double time, std::string_view hex) {
   for (BusPiece& p : splitBus(*bytesOfHex(hex))) {
-    reading.r.pieces.push_back({time, std::move(p), reading.runBegun && reading.anyRun});
-    reading.runBegun = false;
+    piece_({time, std::move(p), runBegun_ && anyRun_});
+    runBegun_ = false;
   }
-  reading.anyRun = true;
+  anyRun_ = true;
 }
 
 // "2026-12-20 12:00:10.000    10.000  to radio    FE FE ...  set frequency 7040 kHz"
-bool readTraceLine(Reading& r, std::string_view line) {
+bool RecordingReader::traceLine(std::string_view line) {
   if (line.size() < 24 || line[4] != '-' || line[10] != ' ' || line[13] != ':' || line[19] != '.')
     return false;
   std::string_view rest = trimmed(line.substr(23));
   std::optional<double> since = leadingNumber(rest);
   if (!since) return false;
   rest = trimmed(rest);
-  ++r.r.traceLines;
-  if (startsWith(rest, "trace ") && rest.ends_with(" begins")) r.runBegun = true;
+  ++traceLines_;
+  if (startsWith(rest, "trace ") && rest.ends_with(" begins")) runBegun_ = true;
   for (std::string_view what : {"to radio ", "from radio "}) {
     if (!startsWith(rest, what)) continue;
     std::string_view detail = trimmed(rest.substr(what.size()));
     std::string_view hex = detail.substr(0, detail.find("  "));
     if (!bytesOfHex(hex) || hex.empty()) return false;
-    addPieces(r, *since, hex);
+    addPieces(*since, hex);
     return true;
   }
   return true;  // an event, our echo, terminal bytes: nothing of the bus to count
 }
 
 // "0.298 FE FE 28 02 03 FD" or "... (not for us)"
-bool readFrameLogLine(Reading& r, std::string_view line) {
+bool RecordingReader::frameLogLine(std::string_view line) {
   std::optional<double> time = leadingNumber(line);
   if (!time || line.empty() || line.front() != ' ') return false;
   std::string_view hex = trimmed(line.substr(0, line.find(" (")));
   if (hex.empty() || !bytesOfHex(hex)) return false;
-  addPieces(r, *time, hex);
+  addPieces(*time, hex);
   return true;
 }
 
-}  // namespace
+void RecordingReader::line(std::string_view text) {
+  if (trimmed(text).empty()) return;
+  ++lines_;
+  if (!traceLine(text) && !frameLogLine(text)) ++unreadable_;
+}
+
+void RecordingReader::overlongLine() {
+  ++lines_;
+  ++unreadable_;
+}
 
 Recording readRecording(std::string_view text) {
   Recording r;
-  Reading reading{r};
-  std::istringstream in{std::string(text)};
-  for (std::string line; std::getline(in, line);) {
-    if (trimmed(line).empty()) continue;
-    ++r.lines;
-    if (!readTraceLine(reading, line) && !readFrameLogLine(reading, line)) ++r.unreadable;
+  RecordingReader reader([&r](RecordedPiece&& p) { r.pieces.push_back(std::move(p)); });
+  while (!text.empty()) {
+    std::size_t end = std::min(text.find('\n'), text.size());
+    if (end > kLongestRecordingLine)
+      reader.overlongLine();
+    else
+      reader.line(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
   }
+  r.lines = reader.lines();
+  r.unreadable = reader.unreadable();
+  r.traceLines = reader.traceLines();
   return r;
 }
 

@@ -1,6 +1,7 @@
 #include "linkcheck/link_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <span>
@@ -285,10 +286,13 @@ int LinkCheck::run() {
   std::vector<std::uint8_t> radios = {radioAddress};
   bool answered = frequency.reply.has_value();
   if (answered) {
+    // The reply's data, as many bytes as a frequency has at most, as the codec's bytes.
     std::string_view data = frequency.reply->frame.data();
-    std::vector<std::uint8_t> digits(
-        data.begin(), data.begin() + std::min<std::size_t>(data.size(), maxFrameData));
-    std::string frequencyText(trimmed(decodeFrequency(digits)));
+    std::array<std::uint8_t, maxFrameData> digits{};
+    const std::size_t count = std::min(data.size(), digits.size());
+    for (std::size_t k = 0; k < count; ++k) digits[k] = static_cast<std::uint8_t>(data[k]);
+    std::string frequencyText(
+        trimmed(decodeFrequency(std::span<const std::uint8_t>(digits.data(), count))));
     long roundTrip = std::lround((frequency.reply->endTime - frequency.sentAt) * 1000);
     Exchange mode = ask(radioAddress, civ::ReadMode);
     std::string modeText(

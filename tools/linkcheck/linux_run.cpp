@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "core/settings.h"
 #include "linkcheck/bus_monitor.h"
@@ -61,19 +63,56 @@ int runMonitor(const Arguments& arguments, const Output& out) {
 }
 
 int runDecode(const std::string& path, const Output& out, const Output& err) {
+  std::error_code why;
+  if (std::filesystem::is_directory(path, why)) {
+    err(path + ": is a directory");
+    return 2;
+  }
   std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
+  if (!in) {
     err(path + ": " + std::strerror(errno));
     return 2;
   }
-  Recording recording = readRecording(text.str());
   BusSummary summary;
-  summary.add(recording);
-  out(path + ": " + std::to_string(recording.lines) + " lines, " +
-      std::to_string(recording.unreadable) + " not of a trace or a frame log");
-  for (const std::string& line : summary.lines(recording.traceLines > 0)) out(line);
+  RecordingReader reader([&summary](RecordedPiece&& p) { summary.add(p); });
+  // Read in blocks and split at line ends; a line is held until its end comes, up to the longest
+  // line a recording has, so memory stays that of one line whatever the file's size.
+  std::string line;
+  bool overlong = false;
+  std::vector<char> block(1 << 16);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    std::string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
+    while (!got.empty()) {
+      std::size_t end = got.find('\n');
+      std::string_view piece = got.substr(0, end);
+      if (!overlong && line.size() + piece.size() > kLongestRecordingLine) {
+        overlong = true;
+        line.clear();
+      }
+      if (!overlong) line.append(piece);
+      if (end == std::string_view::npos) break;
+      if (overlong)
+        reader.overlongLine();
+      else
+        reader.line(line);
+      line.clear();
+      overlong = false;
+      got.remove_prefix(end + 1);
+    }
+  }
+  if (in.bad()) {
+    err(path + ": " + std::strerror(errno));
+    return 2;
+  }
+  if (overlong)
+    reader.overlongLine();
+  else if (!line.empty())
+    reader.line(line);
+  summary.finishRecording();
+  out(path + ": " + std::to_string(reader.lines()) + " lines, " +
+      std::to_string(reader.unreadable()) + " not of a trace or a frame log");
+  for (const std::string& text : summary.lines(reader.traceLines() > 0)) out(text);
   return summary.frames() > 0 ? 0 : 1;
 }
 
@@ -107,6 +146,9 @@ int runReadMemories(const Arguments& arguments, const Output& out, const Output&
     lock = std::make_unique<StationLock>(".");
   } catch (const StationBusy& busy) {
     err(std::string("the station folder is in use: ") + busy.what() + "; nothing sent");
+    return 2;
+  } catch (const StationLockUnavailable& e) {
+    err(std::string("the station folder cannot be locked: ") + e.what() + "; nothing sent");
     return 2;
   }
   PortChoice port = portOf(arguments);

@@ -1,12 +1,12 @@
 #include "platform/linux/station_lock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 namespace orvex {
 
@@ -16,56 +16,73 @@ std::string lockPath(const std::string& folder) {
   return (folder.empty() ? std::string(".") : folder) + "/" + kStationLockFile;
 }
 
-struct flock wholeFile(short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  return lock;
+// The lock file as messages name it: alone for the current folder.
+std::string lockName(const std::string& folder) {
+  return folder.empty() || folder == "." ? std::string(kStationLockFile) : lockPath(folder);
 }
 
-// The process id the holder wrote into the file; 0 when it has not written it yet.
+// The process id the holder wrote into the file; 0 when it has not written it (yet).
 long writtenHolder(int fd) {
   char text[32] = {};
   ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
   return got > 0 ? std::strtol(text, nullptr, 10) : 0;
 }
 
-// The holder of the lock on the open file `fd`, if another open file description holds it.
-std::optional<long> holderOf(int fd) {
-  struct flock probe = wholeFile(F_WRLCK);
-  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return std::nullopt;
-  return writtenHolder(fd);
+// The name of a running process, as the system keeps it; "" when it cannot be read.
+std::string processName(long pid) {
+  if (pid <= 0) return "";
+  int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char text[64] = {};
+  ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  std::string name(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+std::string busyText(const std::string& folder, long holder, const std::string& program) {
+  std::string text = folder == "." || folder.empty() ? std::string("this station folder")
+                                                     : "the station folder " + folder;
+  text += " is in use by " +
+          (program.empty() || program == "orvex" ? std::string("another orvex") : program);
+  if (holder > 0) text += " (process " + std::to_string(holder) + ")";
+  return text;
 }
 
 }  // namespace
 
-StationBusy::StationBusy(const std::string& folder, long holder)
-    : std::runtime_error((folder == "." || folder.empty() ? std::string("this station folder")
-                                                          : "the station folder " + folder) +
-                         " is in use by another orvex (process " + std::to_string(holder) + ")"),
-      holder(holder) {}
+StationBusy::StationBusy(const std::string& folder, long holder, const std::string& program)
+    : std::runtime_error(busyText(folder, holder, program)), holder(holder) {}
 
 StationLock::StationLock(const std::string& folder) {
-  int fd = ::open(lockPath(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const std::string path = lockPath(folder);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const bool writable = fd >= 0;
+  int error = errno;
+  // A lock file this user may only read locks all the same.
+  if (fd < 0 && (error == EACCES || error == EROFS || error == EPERM)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // No file to read either: why it could not be made is the reason.
+    if (fd < 0 && errno != ENOENT) error = errno;
+  }
   if (fd < 0) {
-    if (errno == EACCES || errno == EROFS || errno == EPERM) return;
-    throw std::system_error(errno, std::generic_category(), lockPath(folder));
+    if (error == ELOOP)
+      throw StationLockUnavailable(lockName(folder) + " is a symbolic link; the lock is a file");
+    throw StationLockUnavailable(lockName(folder) + ": " + std::strerror(error));
   }
-  // An open-file-description lock: it belongs to this open, so no other open or close of the
-  // file in this process can drop it, and a second open in the same process is refused too.
-  struct flock lock = wholeFile(F_WRLCK);
-  if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    int error = errno;
-    std::optional<long> holder = holderOf(fd);
+  // The lock belongs to this open file description, so no other open or close of the file in
+  // this process can drop it, and a second open in the same process is refused too.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno;
+    long holder = writtenHolder(fd);
     ::close(fd);
-    if (error == EACCES || error == EAGAIN) throw StationBusy(folder, holder.value_or(0));
-    throw std::system_error(error, std::generic_category(), lockPath(folder));
+    if (error == EWOULDBLOCK) throw StationBusy(folder, holder, processName(holder));
+    throw StationLockUnavailable(lockName(folder) + ": " + std::strerror(error));
   }
-  // The process id as text, for an operator who looks at the file.
-  std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) == 0) {
+  // The process id as text, for the next taker's message and an operator who looks at the file.
+  if (writable && ::ftruncate(fd, 0) == 0) {
+    std::string pid = std::to_string(::getpid()) + "\n";
     [[maybe_unused]] ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
   }
   fd_ = fd;
@@ -78,7 +95,10 @@ StationLock::~StationLock() {
 std::optional<long> stationLockHolder(const std::string& folder) {
   int fd = ::open(lockPath(folder).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
-  std::optional<long> holder = holderOf(fd);
+  // A shared lock is granted unless someone holds the exclusive one; it is let go at once.
+  std::optional<long> holder;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+    holder = errno == EWOULDBLOCK ? std::optional<long>(writtenHolder(fd)) : std::nullopt;
   ::close(fd);
   return holder;
 }

@@ -9,20 +9,28 @@
 
 namespace orvex {
 
-// The lock's file in the station folder: an open-file-description write lock over the whole file,
-// which holds the holder's process id as text.
+// The lock's file in the station folder: an flock() over the whole file, which holds the holder's
+// process id as text. flock works on a descriptor opened for reading only, so a lock file this
+// user may not write (another user's, a read-only file system) still excludes.
 inline constexpr const char kStationLockFile[] = "ORVEX.LCK";
 
-// Another process holds the folder; `holder` is its process id.
+// Another process holds the folder; `holder` is its process id (0 when the file does not say),
+// `program` its name ("" when unknown: then it is taken for an orvex).
 struct StationBusy : std::runtime_error {
-  StationBusy(const std::string& folder, long holder);
+  StationBusy(const std::string& folder, long holder, const std::string& program = "");
   long holder;
+};
+
+// The lock file cannot be opened at all (nor made), so the folder cannot be locked; the message
+// says why.
+struct StationLockUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class StationLock {
  public:
-  // Takes the lock of `folder` for this object's lifetime, or throws StationBusy. A folder where
-  // the lock file cannot be made (read-only) is left unlocked: nothing can be saved there anyway.
+  // Takes the lock of `folder` for this object's lifetime, or throws StationBusy, or
+  // StationLockUnavailable.
   explicit StationLock(const std::string& folder = ".");
   ~StationLock();
   StationLock(const StationLock&) = delete;

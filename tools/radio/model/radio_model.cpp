@@ -167,10 +167,11 @@ void RadioModel::carryOut(const orvex::CivFrame& frame, double time, bool answer
         enterMemoryMode();
         return done(true);
       }
-      auto n = size <= 2 ? orvex::bcdValue(frame.data()) : std::nullopt;
-      if (size == 2 && n) n = *n / 100 + (*n % 100) * 100;  // two bytes come high pair first
-      if (!n || *n < 1 || *n > kChannels) return done(false);
-      selectChannel(static_cast<int>(*n));
+      // 0 for no number: no channel has it.
+      std::uint64_t n = size <= 2 ? orvex::bcdValue(frame.data()).value_or(0) : 0;
+      if (size == 2) n = n / 100 + (n % 100) * 100;  // two bytes come high pair first
+      if (n < 1 || n > kChannels) return done(false);
+      selectChannel(static_cast<int>(n));
       return done(true);
     }
     case civ::VfoToMemory:

@@ -110,10 +110,12 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
     } else if (arg == "--mem") {
       const std::string& text = value();
       auto eq = text.find('=');
-      auto n = eq == std::string::npos ? std::nullopt : wholeNumber(text.substr(0, eq), 10);
-      if (!n || *n < 1 || *n > static_cast<std::uint64_t>(kChannels))
+      // 0 for no number: no channel has it.
+      std::uint64_t n =
+          eq == std::string::npos ? 0 : wholeNumber(text.substr(0, eq), 10).value_or(0);
+      if (n < 1 || n > static_cast<std::uint64_t>(kChannels))
         refuse(arg, text, "N=HZ[,MODE] with N from 1 to 26");
-      c.memories.emplace_back(static_cast<int>(*n), toSetting(text.substr(eq + 1), arg, Setting{}));
+      c.memories.emplace_back(static_cast<int>(n), toSetting(text.substr(eq + 1), arg, Setting{}));
     } else if (arg == "--address") {
       c.radio.address = toAddress(value(), arg);
     } else if (arg == "--five-byte") {
