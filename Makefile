@@ -50,6 +50,13 @@ flags-build:
 	  -DCMAKE_CXX_FLAGS="$(DEB_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(DEB_LDFLAGS)" $(CMAKE_FLAGS)
 	cmake --build $(FLAGS_BUILD)
 
+# Long runs (an hour each by default, SOAK_SECONDS to change): the radio shared with eight network
+# clients while an operator works the panel, then the directory scan.
+.PHONY: soak
+soak: build
+	bash bench/shared_soak.sh $(BUILD) .
+	bash bench/soak.sh $(BUILD) .
+
 # The Debian package orvex_VERSION_ARCH.deb, from a build that installs in /usr, compiled with
 # Debian's build flags as a package build is (warnings do not stop it), stripped by the packaging.
 PKG_BUILD ?= build-package

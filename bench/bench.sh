@@ -101,6 +101,47 @@ echo "timing the program with eight clients polling (about $((idle + 40)) s)..."
   { echo "program_timing with clients failed" >&2; exit 2; }
 kill "$poller" 2>/dev/null
 wait "$poller" 2>/dev/null
+# Eight clients setting back to back: how long F takes to show its prompt, the keyboard served
+# before the next set.
+python3 "$clients" set "$port" 8 100000 >"$work/set.txt" 2>&1 &
+setter=$!
+echo "timing the program with eight clients setting (about 40 s)..." >&2
+"$build/bench/program_timing" "$dir" "$work/orvex-listen" "$dir/RADIO" 5 5 >"$work/setting.txt" ||
+  { echo "program_timing with setters failed" >&2; exit 2; }
+kill "$setter" 2>/dev/null
+wait "$setter" 2>/dev/null
+setting() { awk -v k="$1" '$1 == k {print $2}' "$work/setting.txt"; }
+# Hamlib's client opened 100 times (a whole rigctl -m 2 process reading f each time) during an
+# idle spell: the seconds they take and the frames they cost on the bus.
+opens() { # PORT: seconds for 100 opens, or none when one failed
+  local t0 t1 i
+  t0=$(date +%s.%N)
+  for ((i = 0; i < 100; i++)); do
+    timeout 10 rigctl -m 2 -r "127.0.0.1:$1" f >/dev/null 2>&1 || { echo none; return; }
+  done
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
+}
+open_s=none
+open_frames=none
+rigctld_open_s=none
+if command -v rigctl >/dev/null; then
+  echo "timing 100 client opens (about 70 s)..." >&2
+  (sleep 5 && opens "$port" >"$work/opens.txt") &
+  opener=$!
+  "$build/bench/program_timing" "$dir" "$work/orvex-listen" "$dir/RADIO" 60 5 >"$work/opening.txt" ||
+    { echo "program_timing with opens failed" >&2; exit 2; }
+  wait "$opener"
+  open_s=$(cat "$work/opens.txt")
+  open_frames=$(awk '$1 == "idle_frames" {printf "%.2f", $2 / 100}' "$work/opening.txt")
+  if command -v rigctld >/dev/null; then
+    dummyport=$((port + 2))
+    rigctld -m 1 -t "$dummyport" >/dev/null 2>&1 &
+    sims+=($!)
+    sleep 1
+    rigctld_open_s=$(opens "$dummyport")
+  fi
+fi
 rigctld_rt=none
 if command -v rigctld >/dev/null; then
   start_sim "$work/RIGD"
@@ -178,7 +219,7 @@ within status_request_s 0.01
 row "--listen, no client: idle CPU, % of a core" "$(listen idle_cpu_percent)" "<= 0.05" "x <= 0.05"
 row "--listen, no client: idle wakeups a second" "$(listen idle_wakeups_per_s)" "<= 1" "x <= 1"
 row "--listen, no client: terminal bytes a second" "$(listen idle_terminal_bytes_per_s)" "<= 24" "x <= 24"
-row "network f round trip (from the panel), ms" "${net_rt:-none}" "<= 1" "x <= 1"
+row "network f round trip (from the record), ms" "${net_rt:-none}" "<= 0.5" "x <= 0.5"
 row "  rigctld -m 3014 f round trip, s" "$rigctld_rt" "beside the above" -
 row "8 clients polling f m 10/s: CPU, % of a core" "$(busy idle_cpu_percent)" "<= 1" "x <= 1"
 row "8 clients polling: frames on the bus" "$(busy idle_frames)" "0" "x == 0"
@@ -186,5 +227,11 @@ base_f=$(figure frequency_frame_ms)
 # Within 10 %, or within the 0.2 ms this figure varies by from run to run anyway, as above.
 row "8 clients polling: F to the 0x05 frame, ms" "$(busy frequency_frame_ms)" \
   "<= $base_f + 10 % or 0.2" "x <= $base_f * 1.1 || x - $base_f <= 0.2"
+row "8 clients setting: F to its prompt, ms" "$(setting frequency_prompt_ms)" "<= 800" "x <= 800"
+row "  sets answered during the run" "$(tr ' ' ',' <"$work/set.txt")" "-" -
+row "100 rigctl -m 2 opens reading f, s" "$open_s" "<= 2 x rigctld -m 1" \
+  "$([ "$rigctld_open_s" = none ] && echo - || echo "x <= 2 * $rigctld_open_s")"
+row "  the same on rigctld -m 1, s" "$rigctld_open_s" "beside the above" -
+row "bus frames a client open" "$open_frames" "0" "x == 0"
 row "  polls answered during the run" "$(awk '$1 == "polls" {print $2}' "$work/poll.txt")" "-" -
 [ "$misses" -eq 0 ] || { echo "$misses figure(s) miss their goal"; exit 1; }

@@ -4,7 +4,9 @@
                                                "f" round trips, SETTLE seconds after connecting
   net_clients.py poll PORT CLIENTS SECONDS RATE  CLIENTS connections, each asking "f" and "m"
                                                RATE times a second, for SECONDS
-Both wait for the server to come up and start again when a connection is lost (the program is
+  net_clients.py set PORT CLIENTS SECONDS       CLIENTS connections, each sending frequency
+                                               sets back to back, each after the last answer
+All wait for the server to come up and start again when a connection is lost (the program is
 started several times by the timing run before the long one).
 """
 import select
@@ -93,9 +95,49 @@ def poll(port, clients, seconds, rate):
     print("polls %d" % polls)
 
 
+def setters(port, clients, seconds):
+    give_up = time.time() + 600
+    socks = {}
+    answers = {}
+    end = time.time() + seconds
+    turn = 0
+
+    def report(*_):
+        print(" ".join("%s=%d" % (a.replace(" ", "_"), n) for a, n in sorted(answers.items())))
+        sys.stdout.flush()
+        raise SystemExit(0)
+
+    signal.signal(signal.SIGTERM, report)
+    while time.time() < end:
+        for i in range(clients):
+            if i not in socks:
+                socks[i] = connect(port, give_up)
+                socks[i].setblocking(False)
+                socks[i].sendall(b"F 7040000\n")
+        ready, _, _ = select.select(list(socks.values()), [], [], 0.5)
+        for i, s in list(socks.items()):
+            if s not in ready:
+                continue
+            try:
+                data = s.recv(65536)
+                if not data:
+                    raise ConnectionError("closed")
+                for line in data.decode().split("\n"):
+                    if line:
+                        answers[line] = answers.get(line, 0) + 1
+                turn += 1
+                s.sendall(("F %d\n" % (7040000 + 10 * (turn % 100))).encode())
+            except (OSError, ConnectionError):
+                s.close()
+                del socks[i]
+    report()
+
+
 if __name__ == "__main__":
     mode, port = sys.argv[1], int(sys.argv[2])
     if mode == "roundtrip":
         roundtrip(port, int(sys.argv[3]), float(sys.argv[4]))
+    elif mode == "set":
+        setters(port, int(sys.argv[3]), float(sys.argv[4]))
     else:
         poll(port, int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]))

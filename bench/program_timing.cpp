@@ -251,6 +251,22 @@ int main(int argc, char** argv) {
     std::printf("frequency_frame_ms %.3f\n", median(latencies));
   }
 
+  // F alone: from the key to the prompt on the terminal, then Enter leaves it.
+  {
+    std::vector<double> delays;
+    for (int i = 0; i < 7; ++i) {
+      const std::size_t shown = run.screen.size();
+      const double typed = now();
+      run.type("F");
+      if (run.pump(5,
+                   [&] { return run.screen.find("FREQUENCY (KHz)", shown) != std::string::npos; }))
+        delays.push_back((now() - typed) * 1000);
+      run.type("\r");
+      run.wait(0.6);
+    }
+    std::printf("frequency_prompt_ms %.3f\n", median(delays));
+  }
+
   // & asks for the status: from the first byte of the frequency read command to the program's
   // first terminal output after the radio's last reply byte.
   {

@@ -9,9 +9,11 @@
 
 #include "app/command_line.h"
 #include "app/port_setting_note.h"
+#include "app/profile_check.h"
 #include "app/program.h"
 #include "app/shipped_files.h"
 #include "platform/escaped_text.h"
+#include "platform/linux/disk_files.h"
 #include "platform/linux/installed_folder.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_exit.h"
@@ -74,6 +76,16 @@ int main(int argc, char** argv) {
         return orvex::RunOutcome{2, error.what(), "give another address or port with --listen"};
       }
     }
+    // The radio's profile is looked at before the terminal is taken, so a refused file is told
+    // here and nothing goes on the bus; the program reads it again as it starts. A file that
+    // cannot be read at all is left to that reading, which names the failure.
+    std::optional<std::string> profileBytes;
+    try {
+      profileBytes = orvex::DiskFiles().readFile(orvex::profileFileName());
+    } catch (const orvex::PlatformError&) {
+    }
+    if (std::string refusal = orvex::profileRefusal(profileBytes); !refusal.empty())
+      return orvex::RunOutcome{2, refusal, "mend the file, or remove it for the radio at 28h"};
     // The trace file is opened before the terminal is taken, so a name that cannot be written is
     // said at once, and after the refusals above, so a start refused makes no file; later
     // failures only stop the tracing, reported after the run.

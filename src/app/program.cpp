@@ -52,7 +52,11 @@ void Program::setShippedFolder(std::string folder) {
 
 void Program::listen(std::unique_ptr<StreamListener> listener) {
   RigRadio radio{
-      [this] { return readingOf(services.status); },
+      [this] {
+        RigReading reading = readingOf(services, civ);
+        reading.radio = rigFactsOf(services.profile);
+        return reading;
+      },
       [this](const RigRequest& request) { return carryOutRigSet(services, civ, request); }};
   server_ = std::make_unique<RigServer>(services.pollPoint, std::move(listener), radio);
 }
@@ -78,6 +82,8 @@ void Program::startUp() {
   console.locate(25, 24);
   console.print("Loading ** STATION DIRECTORY **");
   loadDirectory(services, directory);
+  // The record holds the channels and frequencies of the radio the profile names.
+  services.readProfile();
   services.memories.load();
   // The CI-V frame constants are compiled in (civ/codes.h): nothing to build at run time.
   for (;;) {
@@ -103,6 +109,8 @@ void Program::restartSteps() {
   console.setFullWindow();
   console.clearWindow();
   services.readSettings();
+  services.readProfile();
+  traceReader_.setRadio(services.profile.address);
   civ.openControllerPort();
   services.recovery.install();
   console.setTextMode();

@@ -12,13 +12,20 @@ namespace {
 
 // An item cut to its field, from `column` to the column before the next item (80 for the last):
 // a longer text would wrap onto the window's other rows. Control characters, which the console
-// would act on, show as blanks.
+// would act on, show as blanks. The rest of the field is blanked as a cleared window is, so no
+// letter of a longer text drawn before stays beside a shorter one; "" blanks the whole field.
 void printItem(Console& console, int column, int lastColumn, std::string text) {
-  text.resize(
-      std::min<std::size_t>(text.size(), static_cast<std::size_t>(lastColumn - column + 1)));
+  const std::size_t width = static_cast<std::size_t>(lastColumn - column + 1);
+  text.resize(std::min(text.size(), width));
+  const std::size_t shown = text.size();
   console.locate(25, column);
+  console.setColors(0, 7);
   console.print(blankedControls(std::move(text)));
+  console.setColors(7, 0);
+  console.print(std::string(width - shown, ' '));
 }
+
+std::string shownIf(bool shown, std::string text) { return shown ? text : std::string(); }
 
 }  // namespace
 
@@ -33,14 +40,13 @@ void drawStatusPanel(Console& console, const RadioStatus& status) {
   console.locate(19, 60);
   console.print(dateText(now) + "  " + timeText(now));
 
-  console.setColors(0, 7);
-  if (!status.frequencyText.empty())
-    printItem(console, 1, 25, " VFO FREQ->" + status.frequencyText);
-  if (!status.sourceText.empty()) printItem(console, 26, 44, " SOURCE-> " + status.sourceText);
-  if (!status.modeText.empty()) printItem(console, 45, 58, " MODE-> " + status.modeText + " ");
-  if (status.selectedMemory > 0)
-    printItem(console, 59, kColumns, " SELECTED MEMORY->" + numberForm(status.selectedMemory));
-  console.setColors(7, 0);
+  printItem(console, 1, 25,
+            shownIf(!status.frequencyText.empty(), " VFO FREQ->" + status.frequencyText));
+  printItem(console, 26, 44, shownIf(!status.sourceText.empty(), " SOURCE-> " + status.sourceText));
+  printItem(console, 45, 58, shownIf(!status.modeText.empty(), " MODE-> " + status.modeText + " "));
+  printItem(
+      console, 59, kColumns,
+      shownIf(status.selectedMemory > 0, " SELECTED MEMORY->" + numberForm(status.selectedMemory)));
 }
 
 }  // namespace orvex

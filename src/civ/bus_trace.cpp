@@ -74,26 +74,28 @@ std::vector<RequestPairing::Unanswered> RequestPairing::giveUp(double time) {
   return given;
 }
 
-std::string answerText(const CivFrame& answer, const RequestPairing::Answered& pair) {
-  std::string text = describeFrame(answer);
-  if (!isReadCommand(answer.command())) text += " to " + describeFrame(pair.request);
+std::string answerText(const CivFrame& answer, const RequestPairing::Answered& pair,
+                       std::uint8_t radio) {
+  std::string text = describeFrame(answer, radio);
+  if (!isReadCommand(answer.command())) text += " to " + describeFrame(pair.request, radio);
   return text + " in " + traceSeconds(pair.took) + " s";
 }
 
-std::string unansweredText(const RequestPairing::Unanswered& request) {
-  return describeFrame(request.request) + ": no reply in " + traceSeconds(request.waited) + " s";
+std::string unansweredText(const RequestPairing::Unanswered& request, std::uint8_t radio) {
+  return describeFrame(request.request, radio) + ": no reply in " + traceSeconds(request.waited) +
+         " s";
 }
 
 void CivTraceReader::unanswered(double time,
                                 const std::vector<RequestPairing::Unanswered>& requests,
                                 std::vector<TraceLine>& out) {
-  for (const auto& r : requests) out.push_back({time, "radio", unansweredText(r)});
+  for (const auto& r : requests) out.push_back({time, "radio", unansweredText(r, radio_)});
 }
 
 void CivTraceReader::line(double time, bool sent, const BusPiece& piece,
                           std::vector<TraceLine>& out) {
   std::string what = sent ? "to radio" : "from radio";
-  std::string meaning = describePiece(piece);
+  std::string meaning = describePiece(piece, radio_);
   if (piece.kind == PieceKind::Frame) {
     const CivFrame& frame = piece.frame;
     if (sent) {
@@ -103,7 +105,8 @@ void CivTraceReader::line(double time, bool sent, const BusPiece& piece,
       what = "echo";  // the bus gives every station back what it sends
     } else if (isAnswer(frame)) {
       std::vector<RequestPairing::Unanswered> givenUp;
-      if (auto pair = pairing_.answered(frame, time, &givenUp)) meaning = answerText(frame, *pair);
+      if (auto pair = pairing_.answered(frame, time, &givenUp))
+        meaning = answerText(frame, *pair, radio_);
       unanswered(time, givenUp, out);
     }
   } else if (!sent && piece.bytes.size() >= 4 &&

@@ -49,9 +49,11 @@ class RequestPairing {
 };
 
 // "reply frequency 14250.5 kHz in 0.133 s", "ok (FB) to set frequency 7040 kHz in 0.09 s".
-std::string answerText(const CivFrame& answer, const RequestPairing::Answered& pair);
+std::string answerText(const CivFrame& answer, const RequestPairing::Answered& pair,
+                       std::uint8_t radio = radioAddress);
 // "read mode: no reply in 0.1 s".
-std::string unansweredText(const RequestPairing::Unanswered& request);
+std::string unansweredText(const RequestPairing::Unanswered& request,
+                           std::uint8_t radio = radioAddress);
 
 class CivTraceReader : public TraceReader {
  public:
@@ -65,6 +67,8 @@ class CivTraceReader : public TraceReader {
 
   // Bytes outside any frame are written once the line has been quiet this long.
   static constexpr double quietLine = 0.020;
+  // The radio's address, for the frames from and to it (28h unless told).
+  void setRadio(std::uint8_t address) { radio_ = address; }
 
  private:
   void line(double time, bool sent, const BusPiece& piece, std::vector<TraceLine>& out);
@@ -81,6 +85,7 @@ class CivTraceReader : public TraceReader {
   std::string echoRest_;     // what is still to come of our echo that the port's close cut
   std::string echoEnd_;      // what has come of it since
   double echoEndSince_ = 0;
+  std::uint8_t radio_ = radioAddress;
 };
 
 }  // namespace orvex

@@ -86,7 +86,6 @@ std::string commandName(const CivFrame& frame) {
 }
 
 bool isController(std::uint8_t address) { return address == controllerAddress; }
-bool isRadio(std::uint8_t address) { return address == radioAddress; }
 
 }  // namespace
 
@@ -292,25 +291,27 @@ std::optional<std::string> kHzOfBcd(std::string_view data) {
 }
 
 // "from another address 04h: " for a sender that is neither the program nor the radio.
-static std::string addressPrefix(const CivFrame& frame) {
+static std::string addressPrefix(const CivFrame& frame, std::uint8_t radio) {
   std::string prefix;
-  if (!isController(frame.from) && !isRadio(frame.from)) {
+  if (!isController(frame.from) && frame.from != radio) {
     prefix = "from another address " + addressText(frame.from) + ": ";
-  } else if (!isController(frame.to) && !isRadio(frame.to) && frame.to != busEveryone) {
+  } else if (!isController(frame.to) && frame.to != radio && frame.to != busEveryone) {
     prefix = "to another address " + addressText(frame.to) + ": ";
   }
   return prefix;
 }
 
-std::string describeFrame(const CivFrame& frame) {
-  return addressPrefix(frame) + commandText(frame);
+std::string describeFrame(const CivFrame& frame, std::uint8_t radio) {
+  return addressPrefix(frame, radio) + commandText(frame);
 }
 
-std::string frameName(const CivFrame& frame) { return addressPrefix(frame) + commandName(frame); }
+std::string frameName(const CivFrame& frame, std::uint8_t radio) {
+  return addressPrefix(frame, radio) + commandName(frame);
+}
 
-std::string describePiece(const BusPiece& piece) {
+std::string describePiece(const BusPiece& piece, std::uint8_t radio) {
   switch (piece.kind) {
-    case PieceKind::Frame: return describeFrame(piece.frame);
+    case PieceKind::Frame: return describeFrame(piece.frame, radio);
     case PieceKind::Collision: return "collision (FC)";
     case PieceKind::Fragment: break;
   }

@@ -109,11 +109,11 @@ std::optional<std::string> kHzOfBcd(std::string_view data);
 // What a frame says: "read mode", "set frequency 7040 kHz", "reply frequency 14250.5 kHz",
 // "ok (FB)", "refused (FA)", "transceive frequency 7074 kHz"; a sender other than the program
 // and the radio is named ahead ("from another address 04h: read frequency").
-std::string describeFrame(const CivFrame& frame);
+std::string describeFrame(const CivFrame& frame, std::uint8_t radio = radioAddress);
 // The kind of frame without its values, for counting: "set frequency", "reply mode", "ok (FB)".
-std::string frameName(const CivFrame& frame);
+std::string frameName(const CivFrame& frame, std::uint8_t radio = radioAddress);
 // The same for any piece: "fragment", "collision (FC)" or the frame's text.
-std::string describePiece(const BusPiece& piece);
+std::string describePiece(const BusPiece& piece, std::uint8_t radio = radioAddress);
 
 // A request of the program and the answer that goes with it.
 bool isReadCommand(std::uint8_t command);

@@ -4,8 +4,8 @@ namespace orvex {
 
 namespace {
 
-std::optional<TransceiveReport> reportOf(const CivFrame& frame) {
-  if (frame.to != busEveryone || frame.from != radioAddress) return std::nullopt;
+std::optional<TransceiveReport> reportOf(const CivFrame& frame, std::uint8_t radio) {
+  if (frame.to != busEveryone || frame.from != radio) return std::nullopt;
   std::string_view data = frame.data();
   TransceiveReport report;
   if (frame.command() == civ::TransceiveFrequency) {
@@ -32,7 +32,7 @@ std::vector<TransceiveReport> TransceiveDecoder::feed(std::string_view bytes) {
   std::vector<TransceiveReport> reports;
   for (const BusPiece& piece : splitter_.feed(bytes))
     if (piece.kind == PieceKind::Frame)
-      if (std::optional<TransceiveReport> report = reportOf(piece.frame))
+      if (std::optional<TransceiveReport> report = reportOf(piece.frame, radio_))
         reports.push_back(*report);
   return reports;
 }

@@ -24,9 +24,12 @@ class TransceiveDecoder {
  public:
   // The announcements completed by `bytes`; a frame cut short stays until its end comes.
   std::vector<TransceiveReport> feed(std::string_view bytes);
+  // Whose announcements are ours: the radio's address (28h unless told).
+  void setRadio(std::uint8_t address) { radio_ = address; }
 
  private:
   FrameSplitter splitter_;
+  std::uint8_t radio_ = radioAddress;
 };
 
 }  // namespace orvex

@@ -6,6 +6,17 @@ std::string Devices::readFile(const std::string& name) {
   return readFileAs(name, [](std::string bytes) { return bytes; });
 }
 
+std::optional<std::string> Devices::readFileIfPresent(const std::string& name) {
+  return recovery_.attempt([&]() -> std::optional<std::string> {
+    try {
+      return naming(name, [&] { return platform_.files.readFile(name); });
+    } catch (const PlatformError& e) {
+      if (e.number() == errnum::FileNotFound) return std::nullopt;
+      throw;
+    }
+  });
+}
+
 void Devices::replaceFile(const std::string& name, std::string_view bytes) {
   recovery_.attempt([&] { naming(name, [&] { platform_.files.replaceFile(name, bytes); }); });
 }

@@ -25,6 +25,8 @@ class Devices {
         [&] { return naming(name, [&] { return parse(platform_.files.readFile(name)); }); });
   }
   std::string readFile(const std::string& name);
+  // The same for a file that may be absent: nullopt when there is no such file.
+  std::optional<std::string> readFileIfPresent(const std::string& name);
   // The file replaced whole by `bytes` (atomically, by the platform).
   void replaceFile(const std::string& name, std::string_view bytes);
   // A copy of the file `name` as `copyName` (see FileSystem::keepCopy), as one step.

@@ -55,6 +55,7 @@ void ErrorRecovery::handle(const PlatformError& error, int failures) {
   std::string traced = std::to_string(error.number()) + " " + std::string(error.text());
   if (!error.subject().empty()) traced += " (" + error.subject() + ")";
   console_.pollPoint().trace().note("error", traced);
+  if (unattended_ > 0) throw UnattendedFailure{error.number()};
   if (error.number() == errnum::DeviceIoError) {
     // The window is cleared and the tone sounds as for every error; then the status request.
     console_.clearWindow();
@@ -87,7 +88,12 @@ void ErrorRecovery::showCause(const PlatformError& error, bool wayOut) {
   console_.locate(console_.windowTop(), 1);
 }
 
-void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) {
+void ErrorRecovery::handleRefusedFile(const PlatformError& error) {
+  console_.pollPoint().trace().note("error", std::to_string(error.number()) + " " + error.what());
+  prompt(error, 1, Tone::Sound, Notice::Reason);
+}
+
+void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone, Notice notice) {
   // A failure while the operator is being prompted is not handled: it ends the program.
   if (active_) throw ProgramExit{1, error.what(), error.advice()};
   FlagRaised prompting(active_);
@@ -95,7 +101,16 @@ void ErrorRecovery::prompt(const PlatformError& error, int failures, Tone tone) 
   try {
     console_.clearWindow();
     if (tone == Tone::Sound) errorTone_();
-    showCause(error, failures > 0);
+    if (notice == Notice::Reason && console_.windowBottom() > console_.windowTop() + 2) {
+      // The whole reason above the way out, on the window's last two rows.
+      console_.locate(console_.windowBottom() - 1, 1);
+      console_.print(error.subject().substr(0, 80));
+      console_.locate(console_.windowBottom(), 1);
+      console_.print("Mend the file and press ENTER - type QUIT to leave the program");
+      console_.locate(console_.windowTop(), 1);
+    } else {
+      showCause(error, failures > 0);
+    }
     PromptText p = promptFor(error.number());
     const bool escapeLeaves = escapeLeaves_ > 0;
     if (p.text) {

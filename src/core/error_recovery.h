@@ -51,6 +51,17 @@ class ErrorRecovery {
     explicit EscapeLeaves(ErrorRecovery& recovery) : DepthRaised(recovery.escapeLeaves_) {}
   };
 
+  // While one of these is alive a failure is not the operator's: no prompt, no tone, no cleared
+  // window and no status request in place of the step; UnattendedFailure ends the work instead,
+  // and the operator's next command meets the fault if it lasts.
+  class Unattended : DepthRaised {
+   public:
+    explicit Unattended(ErrorRecovery& recovery) : DepthRaised(recovery.unattended_) {}
+  };
+
+  // An error prompt is up, waiting for the operator.
+  bool prompting() const { return active_; }
+
   // Talk to the operator about `error`, the `failures`-th time in a row it came back (0 the first
   // time). Returns when the step should be tried again; throws StatusRequestInstead for 57, and
   // ProgramExit when the operator leaves the program from a prompt that keeps coming back.
@@ -61,9 +72,15 @@ class ErrorRecovery {
   // The window was cleared and the tone sounded when the error arose.
   void handleRepeatedDeviceError(const PlatformError& error, int failures);
 
+  // A file refused for what it holds, its subject the whole reason ("ORVEX.RIG: rate: ..."):
+  // the error's prompt with that reason above the way out, which is offered the first time, as
+  // the file can only be mended outside the program. Returns when the file should be read again.
+  void handleRefusedFile(const PlatformError& error);
+
  private:
   enum class Tone { Sound, AlreadySounded };
-  void prompt(const PlatformError& error, int failures, Tone tone);
+  enum class Notice { Cause, Reason };
+  void prompt(const PlatformError& error, int failures, Tone tone, Notice notice = Notice::Cause);
   void showCause(const PlatformError& error, bool wayOut);
 
   Console& console_;
@@ -72,6 +89,7 @@ class ErrorRecovery {
   bool installed_ = false;
   bool active_ = false;
   int escapeLeaves_ = 0;
+  int unattended_ = 0;
 };
 
 }  // namespace orvex

@@ -24,4 +24,10 @@ struct LeftAtPrompt {};
 // its place (thrown by the error recovery, caught where a routine returns to its caller).
 struct StatusRequestInstead {};
 
+// A failure inside work done for someone other than the operator (ErrorRecovery::Unattended):
+// nothing was shown; the work ends and its caller answers with the failure.
+struct UnattendedFailure {
+  int number = 0;
+};
+
 }  // namespace orvex

@@ -93,8 +93,11 @@ std::string carriedName(std::string name) {
 
 }  // namespace
 
-MemoryLimits defaultMemoryLimits() {
-  return {1, memoryChannels, [](std::uint32_t hz) { return frequencyInRange(hz / 1000.0); }};
+MemoryLimits defaultMemoryLimits() { return memoryLimitsOf(defaultProfile()); }
+
+MemoryLimits memoryLimitsOf(const RadioProfile& radio) {
+  return {radio.firstChannel, radio.lastChannel,
+          [ranges = radio](std::uint32_t hz) { return ranges.inRange(hz / 1000.0); }};
 }
 
 MemoryRecordRead parseMemoryRecord(std::string_view bytes, const MemoryLimits& limits) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "civ/codes.h"
+#include "civ/radio_profile.h"
 #include "platform/clock.h"
 
 namespace orvex {
@@ -55,6 +56,8 @@ struct MemoryLimits {
 
 // The channels and frequencies of the radio of today: 1 to 26, 100 to 29999.99 kHz.
 MemoryLimits defaultMemoryLimits();
+// Those of the radio a profile names.
+MemoryLimits memoryLimitsOf(const RadioProfile& radio);
 
 struct MemoryRecordRead {
   MemoryRecord record;

@@ -1,6 +1,7 @@
 #include "core/services.h"
 
 #include "core/keyboard.h"
+#include "core/profile_file.h"
 
 namespace orvex {
 
@@ -38,6 +39,20 @@ void Services::showMainScreen() {
 }
 
 void Services::readSettings() { settings = devices.readFileAs(kSettingsFile, parseSettings); }
+
+void Services::readProfile() {
+  for (;;) {
+    std::optional<std::string> bytes = devices.readFileIfPresent(kProfileFile);
+    try {
+      profile = profileOfFile(bytes);
+      memories.limits = memoryLimitsOf(profile);
+      return;
+    } catch (const PlatformError& refused) {
+      if (!recovery.installed()) throw;
+      recovery.handleRefusedFile(refused);
+    }
+  }
+}
 
 void Services::writeSettings() { devices.replaceFile(kSettingsFile, settingsFileBytes(settings)); }
 

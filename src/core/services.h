@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "civ/radio_profile.h"
 #include "core/devices.h"
 #include "core/error_recovery.h"
 #include "core/exits.h"
@@ -32,6 +33,8 @@ class Services {
   ErrorRecovery recovery;
   Devices devices;
   Settings settings;
+  // The radio's facts, from the profile file (the default profile when there is none).
+  RadioProfile profile = defaultProfile();
   RadioStatus status;
   LoadingFlags flags;
   // What the radio's memory channels were written with.
@@ -55,6 +58,9 @@ class Services {
   [[noreturn]] void restartFromSettings() { throw RestartFromSettings{}; }
 
   void readSettings();
+  // The profile file read again. A refused file ends the run before the error recovery is
+  // installed; later it is error 64 with the field and why, and QUIT the way out.
+  void readProfile();
   void writeSettings();
 
   // The status request, provided by the CI-V link above this layer.

@@ -5,9 +5,9 @@
 
 namespace orvex {
 
-std::string portDeviceText(float port) {
+std::string portDeviceText(float port, int baud) {
   std::string digits = numberText(port);
-  return "COM" + digits.substr(digits.size() - 1) + ":1200,N,8,1,CS,DS";
+  return "COM" + digits.substr(digits.size() - 1) + ":" + std::to_string(baud) + ",N,8,1,CS,DS";
 }
 
 Settings parseSettings(std::string_view fileBytes) {

@@ -20,8 +20,9 @@ struct Settings {
   bool beepsOn() const { return keyBeeps != 0; }
 };
 
-// "COM" + the last character of the port number as decimal text + ":1200,N,8,1,CS,DS".
-std::string portDeviceText(float port);
+// "COM" + the last character of the port number as decimal text + ":1200,N,8,1,CS,DS", or the
+// rate given in place of 1200.
+std::string portDeviceText(float port, int baud = 1200);
 
 // The five numbers from the file's bytes: on one line with commas, one per line or between
 // blanks. A field that does not begin a number reads 0. Throws PlatformError(62), naming the

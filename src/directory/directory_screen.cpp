@@ -160,18 +160,28 @@ bool DirectoryScreen::prompt() {
   return true;
 }
 
+bool DirectoryScreen::radioHas(const std::string& frequency) const {
+  return services_.profile.textValueInRange(valueOfText(frequency));
+}
+
+std::optional<ModeCode> DirectoryScreen::modeToSend(const std::string& mode) const {
+  std::optional<ModeCode> code = modeCodeOfName(mode);
+  if (code == ModeCode::Rtty && !services_.profile.rtty) return std::nullopt;
+  return code;
+}
+
 void DirectoryScreen::tuneToEntry(double v, bool fromPrompt) {
   services_.routine([&] {
     if (fromPrompt && v > directory_.count) return;
     const DirectoryEntry entry = directory_.entry(nearestWhole(v));
     // An empty frequency, or one no radio has (a hand-edited file), sends nothing at all.
-    if (!frequencyTextInRange(entry.frequency)) return;
+    if (!radioHas(entry.frequency)) return;
     RadioStatus& status = services_.status;
     civ_.setFrequency(entry.frequency);
-    if (status.statusCheckingDisabled) status.frequencyText = entry.frequency + " KHz";
+    if (status.statusCheckingDisabled) status.showTypedFrequency(entry.frequency);
     civ_.waitSeconds(kFrameGap);
-    std::optional<ModeCode> code = modeCodeOfName(entry.mode);
-    if (status.statusCheckingDisabled) status.modeText = entry.mode;
+    std::optional<ModeCode> code = modeToSend(entry.mode);
+    if (status.statusCheckingDisabled) status.showModeName(entry.mode);
     // A mode that is none of the six names has no code: no frame rather than a guessed one.
     if (code) civ_.setMode(*code);
   });
@@ -210,7 +220,7 @@ void DirectoryScreen::editEntry() {
       entry.frequency = *frequency;
       // A comma or a leading blank (possible in a quoted reply) is a slip, such as a decimal
       // comma, rather than a frequency.
-      if (frequencyTextInRange(entry.frequency) && fileCarries(entry.frequency) &&
+      if (radioHas(entry.frequency) && fileCarries(entry.frequency) &&
           entry.frequency.find(',') == std::string::npos && entry.frequency.front() != ' ')
         break;
       services_.errorTone();
@@ -243,7 +253,7 @@ void DirectoryScreen::writeEntryToMemory(int n, int channel, MemoryWrite how) {
     civ_.waitSeconds(kFrameGap);
     civ_.setFrequency(entry.frequency);
     civ_.waitSeconds(kFrameGap);
-    std::optional<ModeCode> code = modeCodeOfName(entry.mode);
+    std::optional<ModeCode> code = modeToSend(entry.mode);
     if (code) civ_.setMode(*code);
     civ_.waitSeconds(kFrameGap);
     civ_.sendFrame(civ::VfoToMemory);
@@ -274,8 +284,8 @@ void DirectoryScreen::loadSingleMemory() {
       double c = *memory;
       // An entry without a frequency the radio has would write the VFO's frequency into the
       // channel: refused as well.
-      if (v >= 1 && v <= kListedEntries && c >= 1 && c <= memoryChannels &&
-          frequencyTextInRange(directory_.entry(nearestWhole(v)).frequency)) {
+      if (v >= 1 && v <= kListedEntries && services_.profile.hasChannel(c) &&
+          radioHas(directory_.entry(nearestWhole(v)).frequency)) {
         writeEntryToMemory(nearestWhole(v), nearestWhole(c), MemoryWrite::Load);
         showMemoryNote();
         return;
@@ -297,6 +307,8 @@ void DirectoryScreen::loadMemoryBlock() {
       if (s >= 1 && s <= kListedEntries) break;
       services_.errorTone();
     }
+    const RadioProfile& radio = services_.profile;
+    const int channels = radio.lastChannel - radio.firstChannel + 1;
     int first = nearestWhole(s);
     double e = 0;
     int last = 0;
@@ -304,8 +316,8 @@ void DirectoryScreen::loadMemoryBlock() {
       std::optional<double> end = askNumberOrLeave("ENDING SELECTION # TO LOAD");
       if (!end) return;
       e = *end;
-      // A run of more than 26 entries could fit no channels: the ending is asked again.
-      if (e >= 1 && e <= kListedEntries && e >= s && nearestWhole(e) - first < memoryChannels) {
+      // A run of more entries than the radio has channels fits none: the ending is asked again.
+      if (e >= 1 && e <= kListedEntries && e >= s && nearestWhole(e) - first < channels) {
         last = nearestWhole(e);
         break;
       }
@@ -316,9 +328,10 @@ void DirectoryScreen::loadMemoryBlock() {
       std::optional<double> start = askNumberOrLeave("MEMORY # TO BEGIN LOADING");
       if (!start) return;
       double m = *start;
-      // Both as typed and as whole channels the last one must not pass 26, and none is below 1.
-      if (m >= 1 && e - s + m <= memoryChannels &&
-          last - first + nearestWhole(m) <= memoryChannels) {
+      // Both as typed and as whole channels the last one must not pass the radio's last, and
+      // none is below its first.
+      if (m >= radio.firstChannel && e - s + m <= radio.lastChannel &&
+          last - first + nearestWhole(m) <= radio.lastChannel) {
         channel = nearestWhole(m);
         break;
       }
@@ -328,7 +341,7 @@ void DirectoryScreen::loadMemoryBlock() {
       std::string key = services_.console.inkey();
       // An entry without a frequency the radio has is passed over; its channel stays as it was,
       // and the progress line, which names only channels written, stays as it is.
-      const bool written = frequencyTextInRange(directory_.entry(k).frequency);
+      const bool written = radioHas(directory_.entry(k).frequency);
       if (written) {
         clearPromptRow();
         services_.console.locate(25, 1);
@@ -343,7 +356,7 @@ void DirectoryScreen::loadMemoryBlock() {
       if (written) writeEntryToMemory(k, channel, MemoryWrite::Bulk);
       ++channel;
     }
-    civ_.selectMemory(1);
+    civ_.selectMemory(radio.firstChannel);
     showMemoryNote();
   });
 }

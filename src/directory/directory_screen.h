@@ -37,6 +37,11 @@ class DirectoryScreen {
   void scanDirectory();
 
  private:
+  // Whether the radio receives an entry's frequency text.
+  bool radioHas(const std::string& frequency) const;
+  // The mode frame an entry's mode gives: none for a name of no mode, nor for RTTY on a radio
+  // without it.
+  std::optional<ModeCode> modeToSend(const std::string& mode) const;
   // One reply of the prompt; false when it was Q.
   bool prompt();
   void drawPage();

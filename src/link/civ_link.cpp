@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "civ/frame_reading.h"
 #include "platform/text_helpers.h"
@@ -26,15 +27,18 @@ CivLink::CivLink(Services& services) : services_(services) {
 }
 
 void CivLink::sendFrame(std::uint8_t command, std::span<const std::uint8_t> data) {
+  // To the radio the profile names.
   std::string frame =
-      commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()});
+      commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()},
+                   services_.profile.address);
   services_.routine([&] { services_.devices.write(frame); });
 }
 
 int CivLink::controllerEventPort() const { return nearestWhole(services_.settings.controllerPort); }
 
 void CivLink::openControllerPort() {
-  services_.devices.openPort(portDeviceText(services_.settings.controllerPort), 11);
+  services_.devices.openPort(
+      portDeviceText(services_.settings.controllerPort, services_.profile.rate), 11);
   services_.devices.receiveOff(controllerEventPort());
 }
 
@@ -74,7 +78,7 @@ void CivLink::requestStatusOnce() {
   console.print("** REQUESTING STATUS **");
 
   devices.closePort();
-  devices.openPort(portDeviceText(services_.settings.controllerPort), 11);
+  devices.openPort(portDeviceText(services_.settings.controllerPort, services_.profile.rate), 11);
 
   int port = controllerEventPort();
   devices.setReceiveHandler(port, [this] { serveHandler(&CivLink::frequencyReplyHandler); });
@@ -120,7 +124,15 @@ ReplyScan CivLink::readReply(std::string& block, std::string_view header, std::s
     block += more;
     scan = scanReply(block, header, length);
   }
+  noteRefusals(block);
   return scan;
+}
+
+void CivLink::noteRefusals(std::string_view block) {
+  for (const BusPiece& piece : splitBus(block))
+    if (piece.kind == PieceKind::Frame && piece.frame.from == radioAddress &&
+        piece.frame.to == controllerAddress && piece.frame.command() == busRefused)
+      ++refusalsRead_;
 }
 
 void CivLink::leave(std::string_view bytes, bool cut) {
@@ -168,18 +180,20 @@ void CivLink::frequencyReplyHandler() {
   RadioStatus& status = services_.status;
   std::string previous = status.frequencyText;
   status.frequencyText = "";
-  Served served = serveReply(frequencyReplyHeader(), 4, [&](const ReplyScan& reply) {
-    switch (reply.state) {
-      case ReplyScan::State::Complete:
-        status.frequencyText = decodeFrequency(bytesOf(reply.data));
-        status.reportedHz = frequencyHzOf(bytesOf(reply.data));
-        break;
-      // A reply cut short is no reply: the panel keeps what it showed.
-      case ReplyScan::State::Incomplete:
-      case ReplyScan::State::Cut: status.frequencyText = previous; break;
-      case ReplyScan::State::Absent: status.frequencyText = std::string(noneText); break;
-    }
-  });
+  Served served = serveReply(frequencyReplyHeader(services_.profile.address),
+                             static_cast<std::size_t>(services_.profile.frequencyBytes),
+                             [&](const ReplyScan& reply) {
+                               switch (reply.state) {
+                                 case ReplyScan::State::Complete:
+                                   status.frequencyReported(frequencyHzOf(bytesOf(reply.data)));
+                                   ++repliesRead_;
+                                   break;
+                                 // A reply cut short is no reply: the panel keeps what it showed.
+                                 case ReplyScan::State::Incomplete:
+                                 case ReplyScan::State::Cut: status.frequencyText = previous; break;
+                                 case ReplyScan::State::Absent: status.showNoFrequency(); break;
+                               }
+                             });
   if (served == Served::OtherFrames && status.frequencyText.empty())
     status.frequencyText = previous;
 }
@@ -188,16 +202,18 @@ void CivLink::modeReplyHandler() {
   RadioStatus& status = services_.status;
   std::string previous = status.modeText;
   status.modeText = "";
-  Served served = serveReply(modeReplyHeader(), 1, [&](const ReplyScan& reply) {
-    switch (reply.state) {
-      case ReplyScan::State::Complete:
-        status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(reply.data[0])));
-        break;
-      case ReplyScan::State::Incomplete:
-      case ReplyScan::State::Cut: status.modeText = previous; break;
-      case ReplyScan::State::Absent: status.modeText = std::string(noneText); break;
-    }
-  });
+  Served served =
+      serveReply(modeReplyHeader(services_.profile.address), 1, [&](const ReplyScan& reply) {
+        switch (reply.state) {
+          case ReplyScan::State::Complete:
+            status.modeReported(static_cast<std::uint8_t>(reply.data[0]));
+            ++repliesRead_;
+            break;
+          case ReplyScan::State::Incomplete:
+          case ReplyScan::State::Cut: status.modeText = previous; break;
+          case ReplyScan::State::Absent: status.showNoMode(); break;
+        }
+      });
   if (served == Served::OtherFrames && status.modeText.empty()) status.modeText = previous;
   if (served == Served::Reply) services_.console.clearWindow();
 }
@@ -214,9 +230,23 @@ void CivLink::setFrequency(std::string_view kHzText) {
       services_.errorTone();
       return;
     }
-    sendFrame(civ::SetFrequency, *data);
-    if (!loading()) requestStatus();
+    sendFrequency(*data);
   });
+}
+
+void CivLink::setFrequencyHz(std::uint32_t hz) {
+  services_.routine([&] { sendFrequency(frequencyDataOf(hz)); });
+}
+
+void CivLink::sendFrequency(const std::array<std::uint8_t, 4>& data) {
+  // A radio of five frequency bytes gets the hundreds of megahertz too: 00 below 100 MHz, which
+  // is all that eight digits can carry.
+  std::vector<std::uint8_t> bytes(data.begin(), data.end());
+  if (services_.profile.frequencyBytes == 5) bytes.push_back(0x00);
+  sendFrame(civ::SetFrequency, bytes);
+  // Nothing will be read back: the record keeps what the frame carried.
+  if (services_.status.statusCheckingDisabled) services_.status.keepFrequency(frequencyHzOf(data));
+  if (!loading()) requestStatus();
 }
 
 void CivLink::selectMemory(int n) {
@@ -229,19 +259,16 @@ void CivLink::selectMemory(int n) {
     if (flags.manualLoadActive || flags.memoryStepActive || flags.directoryOpen) return;
     waitSeconds(0.2);
     sendFrame(civ::SelectMemory);
-    status.sourceText = "MEMORY ";
+    status.radioOn(RadioSide::Memory);
     requestStatus();
-    if (status.statusCheckingDisabled) {
-      // No status was read: the panel hides both items rather than show the old channel's.
-      status.frequencyText = "";
-      status.modeText = "";
-    }
+    // No status was read: the panel hides both items rather than show the old channel's.
+    if (status.statusCheckingDisabled) status.hideFrequencyAndMode();
   });
 }
 
 ModeCode CivLink::modeFromLetter(char letter) {
   ModeCode code = modeCodeOfLetter(letter).value_or(ModeCode::Lsb);
-  services_.status.modeText = std::string(modeTextOf(static_cast<std::uint8_t>(code)));
+  services_.status.showMode(static_cast<std::uint8_t>(code));
   return code;
 }
 
@@ -249,6 +276,8 @@ void CivLink::setMode(ModeCode code) {
   services_.routine([&] {
     std::array<std::uint8_t, 1> data{static_cast<std::uint8_t>(code)};
     sendFrame(civ::SetMode, data);
+    if (services_.status.statusCheckingDisabled)
+      services_.status.keepMode(static_cast<std::uint8_t>(code));
     if (!loading()) requestStatus();
   });
 }

@@ -2,6 +2,7 @@
 // The program's side of the CI-V bus: the one frame sender, the status request with its two reply
 // handlers, the paced wait, and the frequency and mode setters built on them.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -32,6 +33,8 @@ class CivLink {
   // SetFrequency, then a status refresh unless a loading flag is set. A value that cannot be
   // sent as eight digits is refused with the error tone and no frame.
   void setFrequency(std::string_view kHzText);
+  // The same for a frequency in hertz below 100 MHz, straight into its four BCD bytes.
+  void setFrequencyHz(std::uint32_t hz);
   // Sets the panel's mode text to the letter's mode and returns its code.
   ModeCode modeFromLetter(char letter);
   // SetMode, then a status refresh unless a loading flag is set.
@@ -46,6 +49,12 @@ class CivLink {
   void openControllerPort();
   // The controller port's receive event number: the setting to the nearest whole number.
   int controllerEventPort() const;
+
+  // Counts for a caller that wants to know how the radio took its frames, read before and after:
+  // the frequency and mode replies read whole, and the refusals (FA) among the bytes the reply
+  // handlers read. Counting costs no wait on the bus.
+  std::uint64_t repliesRead() const { return repliesRead_; }
+  std::uint64_t refusalsRead() const { return refusalsRead_; }
 
   // The receive handlers that requestStatus attaches.
   void frequencyReplyHandler();
@@ -68,12 +77,16 @@ class CivLink {
   // The reply after `header` in `block`, with what is still arriving of it read on into the block.
   ReplyScan readReply(std::string& block, std::string_view header, std::size_t length);
   bool loading() const;
+  void sendFrequency(const std::array<std::uint8_t, 4>& data);
+  void noteRefusals(std::string_view block);
   // A receive handler as the poll point runs it: one routine that returns to the point it
   // interrupted.
   void serveHandler(void (CivLink::*handler)());
 
   Services& services_;
   LeftoverReader leftover_;
+  std::uint64_t repliesRead_ = 0;
+  std::uint64_t refusalsRead_ = 0;
 };
 
 }  // namespace orvex

@@ -31,16 +31,18 @@ bool TransceiveListener::apply(std::string_view bytes) {
     decoder_ = TransceiveDecoder();
     opening_ = opening;
   }
+  decoder_.setRadio(services_.profile.address);
   std::vector<TransceiveReport> reports = decoder_.feed(bytes);
-  // While status checking is off the panel shows only what the operator set.
-  if (reports.empty() || services_.status.statusCheckingDisabled) return false;
+  if (reports.empty()) return false;
   RadioStatus& status = services_.status;
+  // While status checking is off the panel shows only what the operator set; the record still
+  // keeps what the radio announced.
+  const bool shown = !status.statusCheckingDisabled;
   for (const TransceiveReport& report : reports) {
-    if (report.hz) {
-      status.frequencyText = decodeFrequency(frequencyDataOf(*report.hz));
-      status.reportedHz = *report.hz;
-    }
-    if (report.mode) status.modeText = std::string(modeTextOf(*report.mode));
+    if (report.hz) status.keepFrequency(*report.hz);
+    if (report.hz && shown) status.showFrequency(*report.hz);
+    if (report.mode) status.keepMode(*report.mode);
+    if (report.mode && shown) status.showMode(*report.mode);
   }
   return true;
 }

@@ -43,12 +43,12 @@ constexpr RigCommand kCommands[] = {
     {0, "get_modes", RigAction::GetModes, 0, {"Modes"}},
 };
 
-// The lowest and highest frequency the radio tunes (the panel's range, in hertz), and the sides
-// it has.
-constexpr std::uint32_t kLowestHz = static_cast<std::uint32_t>(kLowestKHz * 1000 + 0.5);
-constexpr std::uint32_t kHighestHz = static_cast<std::uint32_t>(kHighestKHz * 1000 + 0.5);
+// The sides the radio has.
 constexpr std::string_view kVfoMask = "0x10000003";  // VFO A, VFO B, memory
-constexpr int kHamlibModel = 3014;                   // Hamlib's number for this radio
+
+// A range's end as the dumps give it: the edge of its last 10 Hz step, to the whole kilohertz
+// (29999.99 kHz is reported as 30000000 Hz).
+std::uint32_t reportedEnd(std::uint32_t highHz) { return (highHz + 999) / 1000 * 1000; }
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> out;
@@ -107,12 +107,16 @@ RigRequest refused(RigRequest request, int error) {
 }
 
 // Fill in the arguments of a command; a bad one refuses the request.
-RigRequest withArguments(RigRequest request, const std::vector<std::string_view>& args) {
+RigRequest withArguments(RigRequest request, const std::vector<std::string_view>& args,
+                         const RigFacts& radio) {
   switch (request.action) {
     case RigAction::SetFrequency: {
+      // To the nearest hertz, in one of the radio's ranges.
       std::optional<double> hz = realNumber(args[0]);
-      if (!hz || *hz < kLowestHz - 0.5 || *hz >= kHighestHz + 0.5)
-        return refused(request, rigerr::InvalidArgument);
+      bool inRange = false;
+      for (const auto& [low, high] : radio.rangesHz)
+        inRange = inRange || (hz && *hz >= low - 0.5 && *hz < high + 0.5);
+      if (!inRange) return refused(request, rigerr::InvalidArgument);
       request.hz = static_cast<std::uint32_t>(std::llround(*hz));
       return request;
     }
@@ -146,7 +150,7 @@ RigRequest withArguments(RigRequest request, const std::vector<std::string_view>
       return refused(request, rigerr::InvalidArgument);
     case RigAction::SetMemory: {
       std::optional<long> channel = wholeNumber(args[0]);
-      if (!channel || *channel < 1 || *channel > 26)
+      if (!channel || *channel < radio.firstChannel || *channel > radio.lastChannel)
         return refused(request, rigerr::InvalidArgument);
       request.channel = static_cast<int>(*channel);
       return request;
@@ -172,42 +176,44 @@ std::uint64_t allModes() {
 
 std::string servedVersion() { return "ORVEX " + std::string(programVersion()); }
 
-const std::string& dumpState() {
-  static const std::string text = [] {
-    std::string modes = hexMask(allModes());
-    std::string range = std::to_string(kLowestHz) + ".000000 " + std::to_string(kHighestHz + 10) +
-                        ".000000 " + modes;
-    std::string vfos = " " + std::string(kVfoMask) + " 0x1\n";
-    std::string s;
-    s += "1\n";  // protocol version: the key=value lines up to "done" follow the capabilities
-    s += std::to_string(kHamlibModel) + "\n";
-    s += "0\n";  // ITU region (unused)
-    s += range + " -1 -1" + vfos;
-    s += "0 0 0 0 0 0 0\n";
-    s += range + " 5000 100000" + vfos;
-    s += "0 0 0 0 0 0 0\n";
-    s += modes + " 10\n";
-    s += "0 0\n";
-    for (const ModeRow& row : kModes)
-      s += hexMask(row.hamlibBit) + " " + std::to_string(row.passband) + "\n";
-    s += "0 0\n";
-    s += "0\n0\n0\n0\n";                    // no RIT, no XIT, no IF shift, no announcements
-    s += "\n\n";                            // no preamplifier, no attenuator steps
-    s += "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n";  // no functions, levels or parameters
-    s += "vfo_ops=0x0\nptt_type=0x0\n";
-    // Frequency and mode are read and set by side: a client then reads VFO B's record without
-    // switching the radio to it.
-    s += "targetable_vfo=0x3\n";
-    s += "has_set_vfo=1\nhas_get_vfo=1\nhas_set_freq=1\nhas_get_freq=1\n";
-    // A set with its status request takes up to 0.8 s; Hamlib adds half a second to this.
-    s += "timeout=2000\n";
-    s += "rig_model=" + std::to_string(kHamlibModel) + "\n";
-    s += "rigctld_version=" + servedVersion() + "\n";
-    s += "hamlib_version=" + servedVersion() + "\n";
-    s += "done\n";
-    return s;
-  }();
-  return text;
+std::string dumpState(const RigFacts& radio) {
+  std::string modes = hexMask(allModes());
+  std::string vfos = " " + std::string(kVfoMask) + " 0x1\n";
+  auto ranges = [&](const std::string& power) {
+    std::string lines;
+    for (const auto& [low, high] : radio.rangesHz)
+      lines += std::to_string(low) + ".000000 " + std::to_string(reportedEnd(high)) + ".000000 " +
+               modes + power + vfos;
+    return lines;
+  };
+  std::string s;
+  s += "1\n";  // protocol version: the key=value lines up to "done" follow the capabilities
+  s += std::to_string(radio.model) + "\n";
+  s += "0\n";  // ITU region (unused)
+  s += ranges(" -1 -1");
+  s += "0 0 0 0 0 0 0\n";
+  s += ranges(" 5000 100000");
+  s += "0 0 0 0 0 0 0\n";
+  s += modes + " 10\n";
+  s += "0 0\n";
+  for (const ModeRow& row : kModes)
+    s += hexMask(row.hamlibBit) + " " + std::to_string(row.passband) + "\n";
+  s += "0 0\n";
+  s += "0\n0\n0\n0\n";                    // no RIT, no XIT, no IF shift, no announcements
+  s += "\n\n";                            // no preamplifier, no attenuator steps
+  s += "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n";  // no functions, levels or parameters
+  s += "vfo_ops=0x0\nptt_type=0x0\n";
+  // Frequency and mode are read and set by side: a client then reads VFO B's record without
+  // switching the radio to it.
+  s += "targetable_vfo=0x3\n";
+  s += "has_set_vfo=1\nhas_get_vfo=1\nhas_set_freq=1\nhas_get_freq=1\n";
+  // A set with its status request takes up to 0.8 s; Hamlib adds half a second to this.
+  s += "timeout=2000\n";
+  s += "rig_model=" + std::to_string(radio.model) + "\n";
+  s += "rigctld_version=" + servedVersion() + "\n";
+  s += "hamlib_version=" + servedVersion() + "\n";
+  s += "done\n";
+  return s;
 }
 
 std::string passbandText(int hz) {
@@ -236,127 +242,126 @@ const std::string& modesText() {
 }
 
 // Hamlib 4.6's capability dump: the lines loggers read, a tab after each colon.
-const std::string& dumpCaps() {
-  static const std::string text = [] {
-    auto flag = [](std::string_view what, bool yes) {
-      return std::string(what) + ":\t" + (yes ? "Y" : "N") + "\n";
-    };
-    std::string s;
-    s += "Caps dump for model: " + std::to_string(kHamlibModel) + "\n";
-    s += "Model name:\tIC-725\n";
-    s += "Mfg name:\tIcom\n";
-    s += "Hamlib version:\t" + servedVersion() + "\n";
-    s += "Backend version:\t" + std::string(programVersion()) + "\n";
-    s += "Backend copyright:\tLGPL\n";
-    s += "Backend status:\tStable\n";
-    s += "Rig type:\tTransceiver \n";
-    s += "PTT type:\tNone\n";
-    s += "DCD type:\tNone\n";
-    s += "Port type:\tNetwork link\n";
-    s += "Targetable features: FREQ MODE\n";
-    s += "Announce: 0x0\n";
-    s += "Preamp: None\n";
-    s += "Attenuator: None\n";
-    s += "AGC levels:\n";
-    s += "CTCSS: None\n";
-    s += "DCS: None\n";
-    s += "Get functions: \nSet functions: \nExtra functions:\n";
-    s += "Get level: \nSet level: \nExtra levels:\n";
-    s += "Get parameters: \nSet parameters: \nExtra parameters:\n";
-    s += "Mode list: " + modeList() + "\n";
-    s += "VFO list: VFOA VFOB MEM \n";
-    s += "VFO Ops: \nScan Ops: \n";
-    s += "Number of banks:\t0\n";
-    s += "Memory name desc size:\t0\n";
-    s += "Memories:\n\t1..26:   \tMEM\n\t  Mem caps: FREQ MODE \n";
-    std::string range = "\t" + std::to_string(kLowestHz) + " Hz - " +
-                        std::to_string(kHighestHz + 10) + " Hz\n\t\tVFO list: VFOA VFOB MEM \n" +
-                        "\t\tMode list: " + modeList() + "\n";
-    s += "TX ranges #1 for ITU:\n";
-    s += "RX ranges #1 for ITU:\n" + range;
-    s += "Tuning steps:\n\t" + modeList() + ":   \t10 Hz\n";
-    s += "Tuning steps status:\tOK (0)\n";
-    s += "Filters:";
-    for (const ModeRow& row : kModes)
-      s += "\n\t" + std::string(row.name) + ":   \t" + passbandText(row.passband);
-    s += "\n" + modesText().substr(modesText().find("Bandwidths:")) + "\n";
-    s += "Spectrum scopes: None\n";
-    s += "Has priv data:\tN\nHas Init:\tN\nHas Cleanup:\tN\nHas Open:\tY\nHas Close:\tY\n";
-    const struct {
-      std::string_view what;
-      bool yes;
-    } flags[] = {
-        {"Can set Conf", false},
-        {"Can get Conf", false},
-        {"Can set Frequency", true},
-        {"Can get Frequency", true},
-        {"Can set Mode", true},
-        {"Can get Mode", true},
-        {"Can set VFO", true},
-        {"Can get VFO", true},
-        {"Can set PTT", false},
-        {"Can get PTT", true},
-        {"Can get DCD", false},
-        {"Can set Repeater Duplex", false},
-        {"Can get Repeater Duplex", false},
-        {"Can set Repeater Offset", false},
-        {"Can get Repeater Offset", false},
-        {"Can set Split Freq", false},
-        {"Can get Split Freq", false},
-        {"Can set Split Mode", false},
-        {"Can get Split Mode", false},
-        {"Can set Split VFO", false},
-        {"Can get Split VFO", true},
-        {"Can set Tuning Step", false},
-        {"Can get Tuning Step", false},
-        {"Can set RIT", false},
-        {"Can get RIT", false},
-        {"Can set XIT", false},
-        {"Can get XIT", false},
-        {"Can set CTCSS", false},
-        {"Can get CTCSS", false},
-        {"Can set DCS", false},
-        {"Can get DCS", false},
-        {"Can set CTCSS Squelch", false},
-        {"Can get CTCSS Squelch", false},
-        {"Can set DCS Squelch", false},
-        {"Can get DCS Squelch", false},
-        {"Can set Power Stat", false},
-        {"Can get Power Stat", false},
-        {"Can Reset", false},
-        {"Can get Ant", false},
-        {"Can set Ant", false},
-        {"Can set Transceive", false},
-        {"Can get Transceive", false},
-        {"Can set Func", false},
-        {"Can get Func", false},
-        {"Can set Level", false},
-        {"Can get Level", false},
-        {"Can set Param", false},
-        {"Can get Param", false},
-        {"Can send DTMF", false},
-        {"Can recv DTMF", false},
-        {"Can send Morse", false},
-        {"Can stop Morse", false},
-        {"Can wait Morse", false},
-        {"Can send Voice", false},
-        {"Can decode Events", false},
-        {"Can set Bank", false},
-        {"Can set Mem", true},
-        {"Can get Mem", true},
-        {"Can set Channel", false},
-        {"Can get Channel", false},
-        {"Can ctl Mem/VFO", false},
-        {"Can Scan", false},
-        {"Can get Info", false},
-        {"Can get power2mW", false},
-        {"Can get mW2power", false},
-    };
-    for (const auto& f : flags) s += flag(f.what, f.yes);
-    s += "\nOverall backend warnings: 0\n";
-    return s;
-  }();
-  return text;
+std::string dumpCaps(const RigFacts& radio) {
+  auto flag = [](std::string_view what, bool yes) {
+    return std::string(what) + ":\t" + (yes ? "Y" : "N") + "\n";
+  };
+  std::string s;
+  s += "Caps dump for model: " + std::to_string(radio.model) + "\n";
+  s += "Model name:\t" + radio.modelName + "\n";
+  s += "Mfg name:\tIcom\n";
+  s += "Hamlib version:\t" + servedVersion() + "\n";
+  s += "Backend version:\t" + std::string(programVersion()) + "\n";
+  s += "Backend copyright:\tLGPL\n";
+  s += "Backend status:\tStable\n";
+  s += "Rig type:\tTransceiver \n";
+  s += "PTT type:\tNone\n";
+  s += "DCD type:\tNone\n";
+  s += "Port type:\tNetwork link\n";
+  s += "Targetable features: FREQ MODE\n";
+  s += "Announce: 0x0\n";
+  s += "Preamp: None\n";
+  s += "Attenuator: None\n";
+  s += "AGC levels:\n";
+  s += "CTCSS: None\n";
+  s += "DCS: None\n";
+  s += "Get functions: \nSet functions: \nExtra functions:\n";
+  s += "Get level: \nSet level: \nExtra levels:\n";
+  s += "Get parameters: \nSet parameters: \nExtra parameters:\n";
+  s += "Mode list: " + modeList() + "\n";
+  s += "VFO list: VFOA VFOB MEM \n";
+  s += "VFO Ops: \nScan Ops: \n";
+  s += "Number of banks:\t0\n";
+  s += "Memory name desc size:\t0\n";
+  s += "Memories:\n\t" + std::to_string(radio.firstChannel) + ".." +
+       std::to_string(radio.lastChannel) + ":   \tMEM\n\t  Mem caps: FREQ MODE \n";
+  std::string range;
+  for (const auto& [low, high] : radio.rangesHz)
+    range += "\t" + std::to_string(low) + " Hz - " + std::to_string(reportedEnd(high)) +
+             " Hz\n\t\tVFO list: VFOA VFOB MEM \n" + "\t\tMode list: " + modeList() + "\n";
+  s += "TX ranges #1 for ITU:\n";
+  s += "RX ranges #1 for ITU:\n" + range;
+  s += "Tuning steps:\n\t" + modeList() + ":   \t10 Hz\n";
+  s += "Tuning steps status:\tOK (0)\n";
+  s += "Filters:";
+  for (const ModeRow& row : kModes)
+    s += "\n\t" + std::string(row.name) + ":   \t" + passbandText(row.passband);
+  s += "\n" + modesText().substr(modesText().find("Bandwidths:")) + "\n";
+  s += "Spectrum scopes: None\n";
+  s += "Has priv data:\tN\nHas Init:\tN\nHas Cleanup:\tN\nHas Open:\tY\nHas Close:\tY\n";
+  const struct {
+    std::string_view what;
+    bool yes;
+  } flags[] = {
+      {"Can set Conf", false},
+      {"Can get Conf", false},
+      {"Can set Frequency", true},
+      {"Can get Frequency", true},
+      {"Can set Mode", true},
+      {"Can get Mode", true},
+      {"Can set VFO", true},
+      {"Can get VFO", true},
+      {"Can set PTT", false},
+      {"Can get PTT", true},
+      {"Can get DCD", false},
+      {"Can set Repeater Duplex", false},
+      {"Can get Repeater Duplex", false},
+      {"Can set Repeater Offset", false},
+      {"Can get Repeater Offset", false},
+      {"Can set Split Freq", false},
+      {"Can get Split Freq", false},
+      {"Can set Split Mode", false},
+      {"Can get Split Mode", false},
+      {"Can set Split VFO", false},
+      {"Can get Split VFO", true},
+      {"Can set Tuning Step", false},
+      {"Can get Tuning Step", false},
+      {"Can set RIT", false},
+      {"Can get RIT", false},
+      {"Can set XIT", false},
+      {"Can get XIT", false},
+      {"Can set CTCSS", false},
+      {"Can get CTCSS", false},
+      {"Can set DCS", false},
+      {"Can get DCS", false},
+      {"Can set CTCSS Squelch", false},
+      {"Can get CTCSS Squelch", false},
+      {"Can set DCS Squelch", false},
+      {"Can get DCS Squelch", false},
+      {"Can set Power Stat", false},
+      {"Can get Power Stat", false},
+      {"Can Reset", false},
+      {"Can get Ant", false},
+      {"Can set Ant", false},
+      {"Can set Transceive", false},
+      {"Can get Transceive", false},
+      {"Can set Func", false},
+      {"Can get Func", false},
+      {"Can set Level", false},
+      {"Can get Level", false},
+      {"Can set Param", false},
+      {"Can get Param", false},
+      {"Can send DTMF", false},
+      {"Can recv DTMF", false},
+      {"Can send Morse", false},
+      {"Can stop Morse", false},
+      {"Can wait Morse", false},
+      {"Can send Voice", false},
+      {"Can decode Events", false},
+      {"Can set Bank", false},
+      {"Can set Mem", true},
+      {"Can get Mem", true},
+      {"Can set Channel", false},
+      {"Can get Channel", false},
+      {"Can ctl Mem/VFO", false},
+      {"Can Scan", false},
+      {"Can get Info", false},
+      {"Can get power2mW", false},
+      {"Can get mW2power", false},
+  };
+  for (const auto& f : flags) s += flag(f.what, f.yes);
+  s += "\nOverall backend warnings: 0\n";
+  return s;
 }
 
 const RigCommand* commandNamed(std::string_view name) {
@@ -406,8 +411,8 @@ std::vector<std::string> valuesOf(const RigRequest& request, const RigReading& r
     case RigAction::GetLockMode: return {"0"};
     case RigAction::GetVfoList: return {"VFOA VFOB MEM"};
     case RigAction::GetModes: return {modesText()};
-    case RigAction::DumpState: return {dumpState()};
-    case RigAction::DumpCaps: return {dumpCaps()};
+    case RigAction::DumpState: return {dumpState(reading.radio)};
+    case RigAction::DumpCaps: return {dumpCaps(reading.radio)};
     default: return {};
   }
 }
@@ -422,7 +427,7 @@ std::string_view rigModeName(ModeCode mode) { return modeRow(mode).name; }
 
 int rigPassband(ModeCode mode) { return modeRow(mode).passband; }
 
-std::vector<RigRequest> parseRigLine(std::string_view line) {
+std::vector<RigRequest> parseRigLine(std::string_view line, const RigFacts& radio) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::vector<std::string_view> tokens = words(line);
   std::vector<RigRequest> out;
@@ -494,14 +499,14 @@ std::vector<RigRequest> parseRigLine(std::string_view line) {
       out.push_back(refused(request, rigerr::InvalidArgument));
       break;
     }
-    out.push_back(withArguments(std::move(request), args));
+    out.push_back(withArguments(std::move(request), args, radio));
     if (out.back().action == RigAction::Quit) break;
   }
   return out;
 }
 
-RigRequest parseRigCommand(std::string_view line) {
-  std::vector<RigRequest> requests = parseRigLine(line);
+RigRequest parseRigCommand(std::string_view line, const RigFacts& radio) {
+  std::vector<RigRequest> requests = parseRigLine(line, radio);
   return requests.empty() ? RigRequest{} : requests.front();
 }
 

@@ -86,7 +86,7 @@ struct RigRequest {
   ModeCode mode = ModeCode::Usb;  // SetMode
   RigVfo vfo = RigVfo::A;         // SetVfo
   bool sameVfo = false;           // SetVfo to the current side: nothing to do
-  int channel = 0;                // SetMemory: 1 to 26
+  int channel = 0;                // SetMemory: one of the radio's channels
   std::optional<RigVfo> target;   // the side a read or a set names; none: the current side
   bool changesRadio() const;      // a set that goes to the radio (not a no-op)
 };
@@ -98,8 +98,20 @@ struct RigSide {
   std::optional<ModeCode> mode;
 };
 
+// What the radio is, for the sets' limits and the capability dumps: the ranges it receives (in
+// hertz, both ends included), its memory channels and Hamlib's number and name for it. The
+// defaults are the radio at 28h.
+struct RigFacts {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rangesHz{{100'000, 29'999'990}};
+  int firstChannel = 1;
+  int lastChannel = 26;
+  int model = 3014;
+  std::string modelName = "IC-725";
+};
+
 // What the reads answer: the program's record of the radio's reports, never the panel's texts.
 struct RigReading {
+  RigFacts radio;
   bool available = true;  // false while the port is closed or an error prompt is up: reads and sets
                           // answer RPRT -5 at once
   RigVfo vfo = RigVfo::A;        // the side the radio is on as far as the program knows
@@ -111,9 +123,10 @@ struct RigReading {
 // The commands of one line, in order: rigctld reads a stream of commands, so one line may hold
 // several ("+f +m +v", "fmv"); a mark applies to the one command it follows. A CR before the
 // line end is allowed. Nothing for a blank line.
-std::vector<RigRequest> parseRigLine(std::string_view line);
+// A frequency or channel the radio does not have refuses its set.
+std::vector<RigRequest> parseRigLine(std::string_view line, const RigFacts& radio = {});
 // The first command of a line (a blank request for a blank line).
-RigRequest parseRigCommand(std::string_view line);
+RigRequest parseRigCommand(std::string_view line, const RigFacts& radio = {});
 
 // The reply to a request: for a read the values of `reading`, for a set the result `error`
 // (0 done, or a positive code). Nothing for a blank line.

@@ -141,7 +141,7 @@ bool RigServer::takeLine(Client& client) {
     if (shown.ends_with('\r')) shown.remove_suffix(1);
     trace(client, ": " + escapedControls(shown));
   }
-  std::vector<RigRequest> requests = parseRigLine(line);
+  std::vector<RigRequest> requests = parseRigLine(line, radio_.read().radio);
   // Each command counts, so that a line of many is no way around the limit; a blank line as one.
   double now = clock_.now();
   if (now - client.windowStart >= 1.0) {
@@ -199,21 +199,17 @@ void RigServer::finishSet(Client& client, int error) {
 }
 
 bool RigServer::carryOutPendingSets() {
-  bool ran = false;
-  // Only the sets waiting now: one a client sends meanwhile waits for the next pass.
-  for (std::size_t n = waiting_.size(); n > 0 && !waiting_.empty(); --n) {
-    Client* client = waiting_.front();
-    waiting_.pop_front();
-    const std::uint64_t id = client->id;
-    RigRequest request = *client->waitingSet;
-    int error = radio_.carryOut(request);
-    ran = true;
-    // The client may have gone (and been let go) while the radio was being set.
-    auto it = std::find_if(clients_.begin(), clients_.end(),
-                           [&](const std::unique_ptr<Client>& c) { return c->id == id; });
-    if (it != clients_.end() && (*it)->waitingSet) finishSet(**it, error);
-  }
-  return ran;
+  if (waiting_.empty()) return false;
+  Client* client = waiting_.front();
+  waiting_.pop_front();
+  const std::uint64_t id = client->id;
+  RigRequest request = *client->waitingSet;
+  int error = radio_.carryOut(request);
+  // The client may have gone (and been let go) while the radio was being set.
+  auto it = std::find_if(clients_.begin(), clients_.end(),
+                         [&](const std::unique_ptr<Client>& c) { return c->id == id; });
+  if (it != clients_.end() && (*it)->waitingSet) finishSet(**it, error);
+  return true;
 }
 
 double RigServer::Patience::nextDeadline() const {

@@ -45,7 +45,8 @@ class RigServer {
   RigServer(const RigServer&) = delete;
   RigServer& operator=(const RigServer&) = delete;
 
-  // For the main loop: carry out the sets that wait, in the order they came; true when one ran.
+  // For the main loop, after its key poll: carry out the oldest set that waits; true when one
+  // ran. One a pass, so a key typed meanwhile is served before the next set.
   bool carryOutPendingSets();
   bool setsWaiting() const { return !waiting_.empty(); }
 

@@ -27,12 +27,12 @@ void frequencyEntry(Services& services, CivLink& civ) {
       freshPrompt(console);
       kHz = static_cast<float>(console.inputNumber("FREQUENCY (KHz)"));
       if (kHz == 0) return;
-      if (frequencyInRange(kHz)) break;
+      if (services.profile.inRange(kHz)) break;
       services.errorTone();
     }
     std::string text = numberText(kHz);
     // Nothing will be read back, so the panel shows what was asked for.
-    if (services.status.statusCheckingDisabled) services.status.frequencyText = text + " KHz";
+    if (services.status.statusCheckingDisabled) services.status.showTypedFrequency(text);
     civ.setFrequency(text);
   });
 }
@@ -42,6 +42,11 @@ void modeEntry(Services& services, CivLink& civ) {
     showModeMenu(services.console);
     char key = services.waitForKeyIn(std::string(modeLetters) + kEnter);
     if (key == kEnter) return;
+    if (modeCodeOfLetter(key) == ModeCode::Rtty && !services.profile.rtty) {
+      // A radio without RTTY would refuse the mode or take it for another.
+      services.errorTone();
+      return;
+    }
     services.keyBeep();
     civ.setMode(civ.modeFromLetter(key));
   });

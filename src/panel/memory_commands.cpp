@@ -8,31 +8,30 @@ namespace orvex {
 
 namespace {
 
-constexpr int kChannels = memoryChannels;
-
-bool channelInRange(double n) { return n >= 1 && n <= kChannels; }
-
 // A channel number typed with a fraction selects the nearest whole channel, halves to even.
 int wholeChannel(double n) { return nearestWhole(n); }
 
-// The channel after or before the selected one, wrapping between 26 and 1; with none selected
-// yet, up gives 1 and down gives 26.
+// The channel after or before the selected one, wrapping between the radio's last channel and its
+// first; with none selected yet, up gives the first and down the last.
 void stepMemory(Services& services, CivLink& civ, int step) {
   FlagRaised stepping(services.flags.memoryStepActive);
-  int n = wholeChannel(services.status.selectedMemory) + step;
-  if (n > kChannels) n = 1;
-  if (n < 1) n = kChannels;
+  const RadioProfile& radio = services.profile;
+  int selected = wholeChannel(services.status.selectedMemory);
+  int n = selected == 0 ? (step > 0 ? radio.firstChannel : radio.lastChannel) : selected + step;
+  if (n > radio.lastChannel) n = radio.firstChannel;
+  if (n < radio.firstChannel) n = radio.lastChannel;
   civ.selectMemory(n);
   // On a VFO the radio's frequency has not changed, so there is nothing to read back.
-  if (services.status.sourceText == "MEMORY ") civ.requestStatus();
+  if (services.status.showsMemorySource()) civ.requestStatus();
 }
 
 // L's channel prompt below the proposal; the lines follow any earlier ones, refused answers
 // included. Returns the channel accepted, or 0 when the operator ends the loading.
 int askLoadChannel(Services& services) {
   Console& console = services.console;
+  const RadioProfile& radio = services.profile;
   int proposal = wholeChannel(services.status.selectedMemory) + 1;
-  if (proposal > kChannels) proposal = 1;
+  if (proposal > radio.lastChannel || proposal < radio.firstChannel) proposal = radio.firstChannel;
   for (;;) {
     console.printLine();
     console.print("NEXT MEMORY");
@@ -41,7 +40,7 @@ int askLoadChannel(Services& services) {
     console.printLine();
     double x = console.inputNumber("MEMORY #");
     if (x == 0) return 0;
-    if (channelInRange(x)) return wholeChannel(x);
+    if (radio.hasChannel(x)) return wholeChannel(x);
     services.errorTone();
   }
 }
@@ -52,7 +51,7 @@ std::string askLoadFrequency(Services& services) {
   for (;;) {
     freshPrompt(console);
     std::string f = console.inputText("FREQUENCY (KHz)");
-    if (frequencyInRange(valueOfText(f))) return f;
+    if (services.profile.inRange(valueOfText(f))) return f;
     services.errorTone();
   }
 }
@@ -67,9 +66,12 @@ bool loadOneChannel(Services& services, CivLink& civ) {
   if (x == 0) return false;
   status.selectedMemory = static_cast<float>(x);
   std::string f = askLoadFrequency(services);
-  if (status.statusCheckingDisabled) status.frequencyText = f + " KHz";
+  if (status.statusCheckingDisabled) status.showTypedFrequency(f);
   showModeMenu(console);
-  char key = services.waitForKeyIn(modeLetters);
+  // A channel must get a mode the radio has: without RTTY its letter is passed over.
+  std::string letters(modeLetters);
+  if (!services.profile.rtty) std::erase(letters, 'R');
+  char key = services.waitForKeyIn(letters);
   services.keyBeep();
   const long abandoned = services.abandonedRoutines();
   civ.selectMemory(x);
@@ -99,7 +101,7 @@ void memoryChannelEntry(Services& services, CivLink& civ) {
       if (text.empty()) return;
       services.keyBeep();
       n = valueOfText(text);
-      if (channelInRange(n)) break;
+      if (services.profile.hasChannel(n)) break;
       services.errorTone();
     }
     civ.selectMemory(wholeChannel(n));
@@ -121,6 +123,7 @@ void memoryWrite(Services& services, CivLink& civ) {
 void memoryToVfo(Services& services, CivLink& civ) {
   services.routine([&] {
     civ.sendFrame(civ::MemoryToVfo);
+    services.status.backOnVfo();
     civ.requestStatus();
   });
 }

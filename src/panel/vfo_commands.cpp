@@ -23,7 +23,7 @@ void vfoSelect(Services& services, CivLink& civ) {
 void selectVfo(Services& services, CivLink& civ, char letter) {
   services.routine([&] {
     bool a = letter == 'A';
-    services.status.sourceText = a ? "VFO 'A '" : "VFO 'B '";
+    services.status.radioOn(a ? RadioSide::A : RadioSide::B);
     std::array<std::uint8_t, 1> vfo{a ? civ::vfoA : civ::vfoB};
     civ.sendFrame(civ::SelectVfo, vfo);
     civ.requestStatus();
@@ -34,8 +34,7 @@ void disableStatusChecking(Services& services) {
   services.routine([&] {
     RadioStatus& status = services.status;
     status.statusCheckingDisabled = true;
-    status.frequencyText = "";
-    status.modeText = "";
+    status.hideFrequencyAndMode();
   });
 }
 

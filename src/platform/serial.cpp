@@ -167,7 +167,7 @@ void SerialChannel::open(std::string_view deviceText, int recordLength) {
   SerialOptions options = parseDeviceText(deviceText);
   if (device_) throw PlatformError(errnum::FileAlreadyOpen, "COM" + std::to_string(port_));
   buffer_.clear();
-  device_ = ports_.openPort(options.port, buffer_);
+  device_ = ports_.openPortAt(options.port, options.baud, buffer_);
   port_ = options.port;
   ++openings_;
   pollPoint_.addSource(*device_);

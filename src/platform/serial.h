@@ -75,6 +75,12 @@ class SerialPortTable {
  public:
   virtual ~SerialPortTable() = default;
   virtual std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) = 0;
+  // The same at the line rate of the device text; a table that has one rate of its own opens
+  // at that.
+  virtual std::unique_ptr<SerialDevice> openPortAt(int port, int baud, ReceiveBuffer& buffer) {
+    (void)baud;
+    return openPort(port, buffer);
+  }
   // The device port `port` stands for, as a report names it; "" when the table has none to name.
   virtual std::string deviceName(int) const { return {}; }
 };

@@ -156,5 +156,30 @@ TEST(CivTraceReader, ALongRunOfPreamblesGivesBoundedLinesAndTheFrameAfterIt) {
       << lines.back().detail;
 }
 
+// The radio the profile names is the radio: its frames are paired and named without "another
+// address"; the radio at 28h is then another one.
+TEST(CivTraceReader, TheRadioIsTheOneAtTheAddressItIsGiven) {
+  struct Case {
+    std::uint8_t radio;
+    const char* reply;
+    const char* says;
+  } cases[] = {
+      {0x2C, "FE FE 02 2C 03 00 05 25 14 00 FD", "reply frequency 14250.5 kHz in 0.1 s"},
+      {0x28, "FE FE 02 28 03 00 05 25 14 FD", "reply frequency 14250.5 kHz in 0.1 s"},
+      {0x2C, "FE FE 02 28 03 00 05 25 14 FD", "from another address 28h: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    CivTraceReader reader;
+    reader.setRadio(c.radio);
+    std::vector<TraceLine> lines;
+    std::string to = c.radio == 0x2C ? "FE FE 2C 02 03 FD" : "FE FE 28 02 03 FD";
+    reader.sent(1.0, bytesOfHex(to).value(), lines);
+    reader.received(1.1, bytesOfHex(c.reply).value(), lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().detail.find(c.says), std::string::npos) << lines.back().detail;
+  }
+}
+
 }  // namespace
 }  // namespace orvex

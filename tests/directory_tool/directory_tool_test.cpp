@@ -377,6 +377,53 @@ TEST(Export, NeverOverTheDirectoryItself) {
   EXPECT_EQ(folder.writes(), 0);
 }
 
+// The folder's profile file sets the range rows must be in; without one it is 100 to 29999.99 kHz.
+TEST(Commands, TheRangeIsTheFolderRadios) {
+  const std::string list = std::string(kChirpHeader) + "1,SIX,50.100000,USB\r\n" +
+                           "2,TEN,29.999990,USB\r\n" + "3,LOW,0.400000,AM\r\n";
+  struct Case {
+    const char* profile;  // nullptr: no file
+    int taken;
+    const char* saysOnce;
+  } cases[] = {
+      {nullptr, 2, "left out: 50.100000 MHz (50100 kHz) is outside 100 to 29999.99 kHz"},
+      {"ic726\n", 2,
+       "left out: 0.400000 MHz (400 kHz) is outside 500 to 30000 or 50000 to 54000 kHz"},
+      {"address=04 bytes=4 channels=1-10 range=30-30000 rtty=no model=3019\n", 2,
+       "left out: 50.100000 MHz (50100 kHz) is outside 30 to 30000 kHz"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    folder.files.put(kDirectoryFile, kTwoEntries);
+    folder.files.put("list.csv", list);
+    if (c.profile) folder.files.put("ORVEX.RIG", c.profile);
+    EXPECT_EQ(folder.run({"import", "list.csv"}), kExitLeftOut) << folder.err.str();
+    EXPECT_NE(folder.err.str().find(c.saysOnce), std::string::npos) << folder.err.str();
+    EXPECT_NE(folder.out.str().find(std::to_string(c.taken) + " of 3 rows taken"),
+              std::string::npos)
+        << folder.out.str();
+  }
+  // The 726 has 50100 kHz but not 400: the check says so of an entry.
+  Folder folder;
+  folder.files.put("ORVEX.RIG", "ic726\n");
+  folder.files.put(kDirectoryFile, " 2 \r\nSIX,50100,USB\r\nLOW,400,AM\r\n");
+  EXPECT_EQ(folder.run({"check"}), kExitLeftOut);
+  EXPECT_EQ(folder.out.str(),
+            "ORVEX.DIR line 3: entry 2: frequency 400 is outside 500 to 30000 or 50000 to 54000 "
+            "kHz\n");
+}
+
+TEST(Commands, ARefusedProfileFileFailsAndWritesNothing) {
+  Folder folder;
+  folder.files.put(kDirectoryFile, kTwoEntries);
+  folder.files.put("list.csv", std::string(kChirpHeader) + "1,SIX,50.100000,USB\r\n");
+  folder.files.put("ORVEX.RIG", "ic999\n");
+  EXPECT_EQ(folder.run({"import", "list.csv"}), kExitFailed);
+  EXPECT_EQ(folder.err.str().substr(0, 60),
+            "orvex-directory: ORVEX.RIG: profile: no profile named \"ic999");
+  EXPECT_EQ(folder.writes(), 0);
+}
+
 TEST(Commands, OneEntryIsSaidInTheSingular) {
   Folder folder;
   folder.files.put(kDirectoryFile, kTwoEntries);

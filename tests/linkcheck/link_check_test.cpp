@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/virtual/memory_files.h"
 #include "support/radio_peer.h"
 #include "virtual_port.h"
 
@@ -13,6 +14,23 @@ namespace orvex::linkcheck {
 namespace {
 
 using Args = std::vector<std::string>;
+
+bool hasProfileFile(MemoryFiles& files) {
+  try {
+    files.readFile("ORVEX.RIG");
+    return true;
+  } catch (const PlatformError&) {
+    return false;
+  }
+}
+
+radio::RadioOptions radioAt(std::uint8_t address, int frequencyBytes, bool silent = false) {
+  radio::RadioOptions options;
+  options.address = address;
+  options.frequencyBytes = frequencyBytes;
+  options.silent = silent;
+  return options;
+}
 
 TEST(Arguments, APortANameOrHelp) {
   EXPECT_EQ(parseArguments({}).port, "");
@@ -92,7 +110,7 @@ TEST(EchoOf, PresentAbsentOrGarbled) {
 // The check on an in-memory line in virtual time, with a far end scripted per test.
 class VirtualLinkCheck : public ::testing::Test, protected VirtualPort {
  protected:
-  int run(PortHolder holder = {}) {
+  int run(PortHolder holder = {}, bool searchProfiles = false) {
     LinkCheck check(
         pollPoint_,
         [this](int) -> std::unique_ptr<SerialPortTable> {
@@ -100,7 +118,11 @@ class VirtualLinkCheck : public ::testing::Test, protected VirtualPort {
           return std::make_unique<SameTable>(ports_);
         },
         PortChoice{}, output(), holder);
-    return check.run();
+    if (searchProfiles) check.searchProfiles();
+    if (expected) check.expect(expected->first, expected->second);
+    int status = check.run();
+    finding = check.finding();
+    return status;
   }
   // A port that does not open, for the reason given.
   struct RefusingTable : SerialPortTable {
@@ -111,6 +133,8 @@ class VirtualLinkCheck : public ::testing::Test, protected VirtualPort {
     std::string why;
   };
   std::optional<std::string> refusal;
+  std::optional<Finding> finding;
+  std::optional<std::pair<std::uint8_t, int>> expected;  // the folder profile's address and rate
 };
 
 // A port this user may not open: the cause, then the open's advice on a line of its own.
@@ -234,6 +258,120 @@ TEST_F(VirtualLinkCheck, BytesWithLineFaultsAreNoise) {
       "bus: no collisions, no other controller",
   };
   EXPECT_EQ(lines, want);
+}
+
+TEST(Arguments, SaveProfileGoesWithTheCheckInAFolder) {
+  Arguments a = parseArguments({"--save-profile", "-C", "station", "COM2"});
+  EXPECT_TRUE(a.saveProfile);
+  EXPECT_EQ(a.folder, "station");
+  EXPECT_EQ(a.port, "COM2");
+  EXPECT_EQ(parseArguments({}).folder, ".");
+  for (const Args& refused : {Args{"-C"}, Args{"-C", ""}, Args{"--save-profile", "--monitor"},
+                              Args{"--save-profile", "--decode", "bus.txt"}}) {
+    EXPECT_THROW(parseArguments(refused), ArgumentError) << refused.back();
+  }
+}
+
+TEST(SavedProfile, ARowWhenAddressLengthAndRateMatchElseTheFieldsFound) {
+  struct Case {
+    Finding finding;
+    std::string line;
+    bool fromTable;
+  } cases[] = {
+      {{0x28, 1200, 4}, "orvex\n", true},
+      {{0x28, 1200, 5}, "ic725\n", true},
+      {{0x04, 9600, 4}, "ic735 rate=9600\n", true},
+      {{0x2C, 9600, 5}, "ic765 rate=9600\n", true},
+      // The default allows 1200 only; the 726 too.
+      {{0x28, 9600, 4},
+       "address=28 rate=9600 bytes=4 channels=1-26 range=100-29999.99 rtty=yes model=3014\n",
+       false},
+      {{0x30, 4800, 5},
+       "address=30 rate=4800 bytes=5 channels=1-26 range=100-29999.99 rtty=yes model=3014\n",
+       false},
+      {{0x2C, 1200, 4},
+       "address=2C rate=1200 bytes=4 channels=1-26 range=100-29999.99 rtty=yes model=3014\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SavedProfile saved = savedProfileOf(c.finding);
+    EXPECT_EQ(saved.line, c.line);
+    EXPECT_EQ(saved.fromTable, c.fromTable) << c.line;
+  }
+}
+
+TEST(SaveProfile, WritesTheFileOrNothingWhenNoRadioAnswered) {
+  std::vector<std::string> out, err;
+  auto into = [](std::vector<std::string>& v) {
+    return [&v](const std::string& line) { v.push_back(line); };
+  };
+  MemoryFiles files;
+  EXPECT_EQ(saveProfile(std::nullopt, files, into(out), into(err)), 1);
+  EXPECT_FALSE(hasProfileFile(files));
+  EXPECT_EQ(out.back(), "profile: no radio answered, ORVEX.RIG not written");
+
+  EXPECT_EQ(saveProfile(Finding{0x2C, 9600, 5}, files, into(out), into(err)), 0);
+  EXPECT_EQ(files.content("ORVEX.RIG"), "ic765 rate=9600\n");
+  EXPECT_EQ(out.back(), "profile: ic765 rate=9600 written to ORVEX.RIG");
+
+  out.clear();
+  EXPECT_EQ(saveProfile(Finding{0x2C, 1200, 4}, files, into(out), into(err)), 0);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0],
+            "profile: no known radio answers at 2Ch with 4-byte frequencies at 1200 baud: the "
+            "channels, range, RTTY and model are the default's");
+
+  files.inject("ORVEX.RIG", MemoryFiles::Op::Write, errnum::PermissionDenied);
+  EXPECT_EQ(saveProfile(Finding{0x04, 1200, 4}, files, into(out), into(err)), 2);
+  EXPECT_EQ(err.back(), "ORVEX.RIG: Permission denied, not written");
+  EXPECT_EQ(files.content("ORVEX.RIG").substr(0, 11), "address=2C ") << "the old file stays";
+}
+
+// What the check found is the radio's address, the rate it answered at and its frequency length.
+TEST_F(VirtualLinkCheck, FindsTheAddressAndFrequencyLengthOfTheRadio) {
+  struct Case {
+    std::uint8_t address;
+    int bytes;
+  } cases[] = {{0x28, 4}, {0x28, 5}, {0x04, 4}, {0x2C, 5}};
+  for (const Case& c : cases) {
+    RadioPeer radio(radioAt(c.address, c.bytes));
+    line().setPeer(&radio);
+    run({}, true);
+    ASSERT_TRUE(finding) << int(c.address);
+    EXPECT_EQ(finding->address, c.address);
+    EXPECT_EQ(finding->frequencyBytes, c.bytes) << int(c.address);
+    EXPECT_EQ(finding->rate, 1200);
+  }
+  RadioPeer silent(radioAt(0x28, 4, true));
+  line().setPeer(&silent);
+  run({}, true);
+  EXPECT_FALSE(finding);
+}
+
+// The folder's profile names the radio the check asks first: one that answers there passes.
+TEST_F(VirtualLinkCheck, TheRadioOfTheFolderProfileIsAskedFirst) {
+  RadioPeer radio(radioAt(0x2C, 5));
+  line().setPeer(&radio);
+  expected = {{0x2C, 1200}};
+  EXPECT_EQ(run(), 0);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2].substr(0, 30), "radio at 2Ch: 14250.5 KHz USB,");
+
+  // At the profile's rate (the line in memory keeps the timing of 1200 baud, so only the open
+  // is looked at here).
+  lines.clear();
+  expected = {{0x2C, 9600}};
+  run();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "port COM1: opened at 9600 baud, 8N1");
+
+  // Without the profile the radio at 2Ch is one to point at.
+  lines.clear();
+  expected.reset();
+  EXPECT_EQ(run(), 1);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "radio at 28h: no answer");
+  EXPECT_EQ(lines[4], "address: a radio answers at 2Ch: set its CI-V address to 28h");
 }
 
 }  // namespace

@@ -312,5 +312,37 @@ TEST(RigProtocol, TheModeListNamesEachModeWithItsPassband) {
   EXPECT_EQ(modes.back(), '\n');
 }
 
+// Another radio's facts: its ranges and channels limit the sets, and the dumps give them with its
+// Hamlib number and name.
+TEST(RigProtocol, TheRadiosFactsLimitTheSetsAndFillTheDumps) {
+  RigFacts ic726;
+  ic726.rangesHz = {{500'000, 30'000'000}, {50'000'000, 54'000'000}};
+  ic726.lastChannel = 99;
+  ic726.model = 3015;
+  ic726.modelName = "IC-726";
+  const std::pair<const char*, bool> sets[] = {
+      {"F 50100000", true},  {"F 30000000", true}, {"F 54000000", true},
+      {"F 40000000", false}, {"F 400000", false},  {"F 54000001", false},
+      {"E 99", true},        {"E 100", false},     {"E 0", false},
+  };
+  for (const auto& [line, taken] : sets)
+    EXPECT_EQ(parseRigCommand(line, ic726).changesRadio(), taken) << line;
+
+  RigReading reading = kReading;
+  reading.radio = ic726;
+  std::string dump = rigReply(parseRigCommand("\\dump_state"), reading);
+  EXPECT_EQ(dump.substr(0, 9), "1\n3015\n0\n");
+  EXPECT_NE(dump.find("\n500000.000000 30000000.000000 0x3f -1 -1 0x10000003 0x1\n"
+                      "50000000.000000 54000000.000000 0x3f -1 -1 0x10000003 0x1\n"
+                      "0 0 0 0 0 0 0\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\nrig_model=3015\n"), std::string::npos);
+  std::string caps = rigReply(parseRigCommand("\\dump_caps"), reading);
+  EXPECT_NE(caps.find("Caps dump for model: 3015\nModel name:\tIC-726\n"), std::string::npos);
+  EXPECT_NE(caps.find("Memories:\n\t1..99:"), std::string::npos);
+  EXPECT_NE(caps.find("\t50000000 Hz - 54000000 Hz\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvex

@@ -10,7 +10,11 @@
 namespace orvex::testing {
 
 struct Shared : Panel {
-  Shared() : net(s.clock) { s.program.listen(net.listen("127.0.0.1", 4532)); }
+  // On the radio of a profile file when one is given.
+  explicit Shared(const std::string& profileFile = {}, radio::RadioOptions options = {})
+      : Panel(profileFile, options), net(s.clock) {
+    s.program.listen(net.listen("127.0.0.1", 4532));
+  }
 
   // A client connected at `at` that sends `lines` then; what it was answered once all is quiet.
   std::string ask(const std::string& lines, double at) {

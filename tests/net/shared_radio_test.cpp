@@ -25,35 +25,30 @@ TEST_F(SharedRadio, AFrequencyReadIsTheRadiosReportToTheHertz) {
   EXPECT_EQ(ask("f\n", start + 1), "14074055\n");
 }
 
-TEST(SharedRadioReading, TheExactHertzStandOnlyWhileThePanelShowsThatReport) {
-  const struct {
-    const char* what;
-    std::string text;
-    std::uint32_t reported;
-    std::uint32_t hz;
-  } cases[] = {
-      {"the report shown", " 14074.05 KHz", 14074055, 14074055},
-      {"typed with checking off", " 7040.5 KHz", 14074055, 7040500},
-      {"no frequency", " NONE", 14074055, 0},
-      {"hidden", "", 0, 0},
-  };
-  for (const auto& c : cases) {
-    RadioStatus status;
-    status.frequencyText = c.text;
-    status.reportedHz = c.reported;
-    EXPECT_EQ(readingOf(status).side(RigVfo::A).hz, c.hz) << c.what;
-  }
+TEST(SharedRadioReading, ReadsTheRecordOfReportsWhateverThePanelsTextsSay) {
   RadioStatus status;
-  status.modeText = "RTTY";
-  status.sourceText = "MEMORY ";
+  status.frequencyReported(14074055);
+  status.modeReported(4);
+  status.radioOn(RadioSide::Memory);
+  status.frequencyReported(7040500);
   status.selectedMemory = 7;
-  RigReading r = readingOf(status);
-  EXPECT_EQ(r.side(RigVfo::Memory).mode, ModeCode::Rtty);
-  EXPECT_TRUE(r.side(RigVfo::Memory).reported);
-  EXPECT_FALSE(r.side(RigVfo::A).reported);
-  EXPECT_EQ(r.vfo, RigVfo::Memory);
-  EXPECT_EQ(r.memory, 7);
-  EXPECT_FALSE(readingOf(RadioStatus{}).side(RigVfo::A).reported);
+  // Texts that say otherwise: blanked, typed, a source of another side.
+  for (const char* text : {"", " 3500 KHz", " NONE"}) {
+    status.frequencyText = text;
+    status.modeText = text;
+    status.sourceText = "VFO 'B '";
+    RigReading r = readingOf(status);
+    EXPECT_EQ(r.vfo, RigVfo::Memory) << text;
+    EXPECT_EQ(r.memory, 7) << text;
+    const RigSide& a = r.side(RigVfo::A);
+    EXPECT_TRUE(a.reported && a.hz == 14074055 && a.mode == ModeCode::Rtty) << text;
+    const RigSide& m = r.side(RigVfo::Memory);
+    EXPECT_TRUE(m.reported && m.hz == 7040500 && !m.mode) << text;
+    EXPECT_FALSE(r.side(RigVfo::B).reported) << text;
+  }
+  RigReading none = readingOf(RadioStatus{});
+  EXPECT_EQ(none.vfo, RigVfo::A);
+  EXPECT_FALSE(none.side(RigVfo::A).reported);
 }
 
 TEST_F(SharedRadio, ASetGoesThroughThePanelsRoutinesAndIsAnsweredWhenDone) {
@@ -355,6 +350,38 @@ TEST(SharedRadioQuit, QuitIsAnsweredAndEndsTheConnectionWithNothingAfterIt) {
     EXPECT_TRUE(client.closedByProgram()) << c.lines;
     EXPECT_EQ(client.take(), c.reply) << c.lines;
   }
+}
+
+// On a radio without RTTY a client's RTTY is refused and nothing is sent; the other modes go to
+// the radio's address.
+TEST(SharedProfile, RttyOnARadioWithoutItIsRefused) {
+  radio::RadioOptions ic735;
+  ic735.address = 0x04;
+  ic735.channels = 10;
+  Shared t("ic735\n", ic735);
+  EXPECT_EQ(t.ask("M RTTY 0\n", 200), "RPRT -1\n");
+  EXPECT_TRUE(t.frames().empty());
+  EXPECT_EQ(t.ask("M CW 0\n", 210), "RPRT 0\n");
+  ASSERT_FALSE(t.frameBytes().empty());
+  EXPECT_EQ(t.frameBytes()[0], "FE FE 04 02 06 03 FD");
+  EXPECT_EQ(t.ask("E 11\n", 220), "RPRT -1\n") << "the 735 has ten channels";
+}
+
+// The protocol's facts of the radio come from its profile; the radio at 28h gives the defaults,
+// so its dumps are as they were.
+TEST(RigFactsOfProfile, RangesChannelsAndModelOfTheProfile) {
+  RigFacts mine = rigFactsOf(defaultProfile());
+  RigFacts defaults;
+  EXPECT_EQ(mine.rangesHz, defaults.rangesHz);
+  EXPECT_EQ(mine.lastChannel, defaults.lastChannel);
+  EXPECT_EQ(mine.model, defaults.model);
+  EXPECT_EQ(mine.modelName, defaults.modelName);
+  RigFacts ic726 = rigFactsOf(*profileNamed("ic726"));
+  EXPECT_EQ(ic726.rangesHz, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                                {500'000, 30'000'000}, {50'000'000, 54'000'000}}));
+  EXPECT_EQ(ic726.model, 3015);
+  EXPECT_EQ(ic726.modelName, "IC-726");
+  EXPECT_EQ(rigFactsOf(*profileNamed("ic765")).lastChannel, 99);
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ struct Expected {
 };
 
 struct Panel {
-  Panel() {
+  // With a profile file, and a radio with the options given to match it.
+  explicit Panel(const std::string& profileFile = {}, radio::RadioOptions options = {}) {
+    if (!profileFile.empty()) s.files.put("ORVEX.RIG", profileFile);
+    radio.model.options() = options;
     s.com1().setPeer(&radio);
     s.keys.type("x");
     s.run();

@@ -38,6 +38,9 @@ TEST(SimOptions, MalformedValuesAreRefusedNamingTheOption) {
       {"--vfo-b", "-1,LSB"},
       {"--mem", "0=7000000"},
       {"--mem", "27=7000000"},
+      {"--profile", "ic999"},
+      {"--mem", "11=7000000", "--profile", "ic735"},
+      {"--profile", ""},
       {"--mem", "3x=7000000"},
       {"--mem", "=7000000"},
       {"--mem", "7000000"},
@@ -153,6 +156,20 @@ TEST(SimOptions, WellFormedValuesUpToTheirLimits) {
       {{"--unsolicited", "0.1"}, [](const SimOptions& o) { EXPECT_EQ(o.unsolicited, 0.1); }},
       {{"--noise", "1048576"}, [](const SimOptions& o) { EXPECT_EQ(o.noise, 1048576u); }},
       {{"--noise", "100000000"}, [](const SimOptions& o) { EXPECT_EQ(o.noise, 100000000u); }},
+      {{"--profile", "IC765", "--mem", "99=7000000"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.radio.address, 0x2C);
+         EXPECT_EQ(o.radio.frequencyBytes, 5);
+         EXPECT_EQ(o.radio.channels, 99);
+         ASSERT_EQ(o.memories.size(), 1u);
+         EXPECT_EQ(o.memories[0].first, 99);
+       }},
+      {{"--profile", "ic735", "--address", "05"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.radio.address, 0x05);
+         EXPECT_EQ(o.radio.frequencyBytes, 4);
+         EXPECT_EQ(o.radio.channels, 10);
+       }},
       {{"--five-byte", "--no-filter", "--silent", "--garbage", "--help"},
        [](const SimOptions& o) {
          EXPECT_EQ(o.radio.frequencyBytes, 5);

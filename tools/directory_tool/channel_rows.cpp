@@ -15,6 +15,8 @@ namespace orvex::dirtool {
 
 namespace {
 
+// A range's end in whole hertz.
+long long wholeHertz(double kHz) { return static_cast<long long>(kHz * 1000 + 0.5); }
 // More digits than any frequency of a channel list: beyond this a text is refused, not overflowed.
 constexpr std::size_t kMostWholeDigits = 12;
 
@@ -248,7 +250,19 @@ std::string megahertzText(long long hertz) {
          std::to_string(1'000'000 + hertz % 1'000'000).substr(1);
 }
 
-bool hertzInRange(long long hertz) { return hertz >= kLowestHz && hertz <= kHighestHz; }
+bool hertzInRange(long long hertz, const RadioProfile& radio) {
+  for (const KHzRange& r : radio.ranges)
+    if (hertz >= wholeHertz(r.low) && hertz <= wholeHertz(r.high)) return true;
+  return false;
+}
+
+std::string rangeWords(const RadioProfile& radio) {
+  std::string text;
+  for (const KHzRange& r : radio.ranges)
+    text += (text.empty() ? "" : " or ") + kilohertzText(wholeHertz(r.low)) + " to " +
+            kilohertzText(wholeHertz(r.high));
+  return text + " kHz";
+}
 
 std::optional<ModeMatch> directoryMode(std::string_view listMode) {
   // The program's mode table holds CHIRP's and Hamlib's names for the radio's six modes.
@@ -326,7 +340,7 @@ std::string utf8FromScreenBytes(std::string_view bytes) {
   return out;
 }
 
-ChannelList readChannelList(std::string_view bytes) {
+ChannelList readChannelList(std::string_view bytes, const RadioProfile& radio) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   CsvReader reader(bytes);
   auto comment = [](const CsvRecord& r) {
@@ -390,9 +404,9 @@ ChannelList readChannelList(std::string_view bytes) {
                       : " is not a whole number of Hz"));
       continue;
     }
-    if (!hertzInRange(*hertz)) {
+    if (!hertzInRange(*hertz, radio)) {
       leaveOut((chirp ? megahertzText(*hertz) + " MHz (" : std::to_string(*hertz) + " Hz (") +
-               kilohertzText(*hertz) + " kHz) is outside " + frequencyRangeText());
+               kilohertzText(*hertz) + " kHz) is outside " + rangeWords(radio));
       continue;
     }
     std::string_view modeText = columns.mode < 0 ? "FM" : field(*record, columns.mode);

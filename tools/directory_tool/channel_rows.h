@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "civ/radio_profile.h"
 #include "directory/station_directory.h"
 
 namespace orvex::dirtool {
@@ -62,8 +63,11 @@ std::optional<long long> hertzFromKilohertz(std::string_view text);
 std::string kilohertzText(long long hertz);
 // "14.090500".
 std::string megahertzText(long long hertz);
-// 100 to 29999.99 kHz, both included: what the frequency prompts accept.
-bool hertzInRange(long long hertz);
+// Whether the radio receives it, each range's ends included: what the frequency prompts accept
+// (100 to 29999.99 kHz for the radio at 28h).
+bool hertzInRange(long long hertz, const RadioProfile& radio = defaultProfile());
+// The ranges for a message: "100 to 29999.99 kHz", "500 to 30000 or 50000 to 54000 kHz".
+std::string rangeWords(const RadioProfile& radio);
 
 // A mode of a channel list as one of the six the directory stores: the six themselves, and the
 // near ones (NFM, WFM -> FM, ...) with `mapped` set. nullopt for a mode with no counterpart.
@@ -115,6 +119,7 @@ struct ChannelList {
 
 // The rows of a CHIRP or rigmem CSV, told apart by the header. A UTF-8 byte order mark is
 // skipped, and lines whose first field begins with "#" are comments, as CHIRP takes them.
-ChannelList readChannelList(std::string_view bytes);
+// Rows outside the radio's ranges are left out.
+ChannelList readChannelList(std::string_view bytes, const RadioProfile& radio = defaultProfile());
 
 }  // namespace orvex::dirtool

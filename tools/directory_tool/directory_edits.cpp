@@ -56,14 +56,14 @@ std::vector<std::string_view> fileLines(std::string_view bytes) {
   return lines;
 }
 
-std::string frequencyProblem(std::string_view frequency) {
+std::string frequencyProblem(std::string_view frequency, const RadioProfile& radio) {
   std::string_view text = frequency;
   text = trimmed(text, " ");
   if (text.empty()) return "no frequency";
   std::optional<long long> hertz = hertzFromKilohertz(text);
   if (!hertz) return "frequency " + quoted(frequency) + " is not a number of kHz";
-  if (!hertzInRange(*hertz))
-    return "frequency " + std::string(text) + " is outside " + frequencyRangeText();
+  if (!hertzInRange(*hertz, radio))
+    return "frequency " + std::string(text) + " is outside " + rangeWords(radio);
   return {};
 }
 
@@ -110,7 +110,7 @@ std::vector<std::string> listLines(const StationDirectory& directory, bool all) 
   return lines;
 }
 
-std::vector<std::string> checkFindings(std::string_view fileBytes) {
+std::vector<std::string> checkFindings(std::string_view fileBytes, const RadioProfile& radio) {
   const StationDirectory directory = parseDirectoryFile(fileBytes);
   const std::vector<std::string_view> lines = fileLines(fileBytes);
   std::vector<std::string> findings;
@@ -152,7 +152,7 @@ std::vector<std::string> checkFindings(std::string_view fileBytes) {
       report("no frequency (an empty entry; compact drops it)");
       continue;
     }
-    if (std::string why = frequencyProblem(entry.frequency); !why.empty()) report(why);
+    if (std::string why = frequencyProblem(entry.frequency, radio); !why.empty()) report(why);
     if (std::string why = modeProblem(entry.mode); !why.empty()) report(why);
     if (auto first = firstSame.find(stationKey(entry)); first != firstSame.end())
       report("the same as entry " + std::to_string(first->second) +
@@ -240,8 +240,8 @@ ImportResult importChannels(const StationDirectory& current, ChannelList list, b
   return result;
 }
 
-std::optional<std::string> exportRefusal(const DirectoryEntry& entry) {
-  if (std::string why = frequencyProblem(entry.frequency); !why.empty()) {
+std::optional<std::string> exportRefusal(const DirectoryEntry& entry, const RadioProfile& radio) {
+  if (std::string why = frequencyProblem(entry.frequency, radio); !why.empty()) {
     if (hertzFromKilohertz(entry.frequency) ||
         entry.frequency.find_first_not_of(' ') == std::string::npos)
       return why;
@@ -255,12 +255,13 @@ std::optional<std::string> exportRefusal(const DirectoryEntry& entry) {
 namespace {
 
 template <class Row>
-std::string exportRows(const StationDirectory& directory, std::vector<Notice>& leftOut, Row&& row) {
+std::string exportRows(const StationDirectory& directory, std::vector<Notice>& leftOut,
+                       const RadioProfile& radio, Row&& row) {
   std::string out;
   for (int k = 1; k <= directory.count; ++k) {
     const DirectoryEntry& entry = directory.entry(k);
     if (isEmpty(entry)) continue;
-    if (std::optional<std::string> why = exportRefusal(entry)) {
+    if (std::optional<std::string> why = exportRefusal(entry, radio)) {
       leftOut.push_back({k, "entry " + std::to_string(k) + ": " + *why});
       continue;
     }
@@ -271,38 +272,40 @@ std::string exportRows(const StationDirectory& directory, std::vector<Notice>& l
 
 }  // namespace
 
-std::string chirpExport(const StationDirectory& directory, std::vector<Notice>& leftOut) {
+std::string chirpExport(const StationDirectory& directory, std::vector<Notice>& leftOut,
+                        const RadioProfile& radio) {
   std::string out =
       "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
       "RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\r\n";
-  return out + exportRows(directory, leftOut, [](int k, const DirectoryEntry& entry, long long hz) {
-           return csvLine({std::to_string(k),
-                           utf8FromScreenBytes(entry.name),
-                           megahertzText(hz),
-                           "",
-                           "0.000000",
-                           "",
-                           "88.5",
-                           "88.5",
-                           "023",
-                           "NN",
-                           "023",
-                           "Tone->Tone",
-                           entry.mode,
-                           "5.00",
-                           "",
-                           "50W",
-                           "",
-                           "",
-                           "",
-                           "",
-                           ""},
-                          "\r\n");
-         });
+  return out + exportRows(directory, leftOut, radio,
+                          [](int k, const DirectoryEntry& entry, long long hz) {
+                            return csvLine({std::to_string(k),
+                                            utf8FromScreenBytes(entry.name),
+                                            megahertzText(hz),
+                                            "",
+                                            "0.000000",
+                                            "",
+                                            "88.5",
+                                            "88.5",
+                                            "023",
+                                            "NN",
+                                            "023",
+                                            "Tone->Tone",
+                                            entry.mode,
+                                            "5.00",
+                                            "",
+                                            "50W",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            ""},
+                                           "\r\n");
+                          });
 }
 
 std::string rigmemExport(const StationDirectory& directory, std::vector<Notice>& leftOut,
-                         std::vector<Notice>* notes) {
+                         std::vector<Notice>* notes, const RadioProfile& radio) {
   std::string out =
       "num,bank_num,channel_desc,vfo,ant,freq,mode,width,tx_freq,tx_mode,tx_width,split,"
       "rptr_shift,rptr_offs,tuning_step,rit,xit,funcs,ctcss_tone,ctcss_sql,dcs_code,dcs_sql,"
@@ -320,7 +323,7 @@ std::string rigmemExport(const StationDirectory& directory, std::vector<Notice>&
     return std::to_string(k) + ",0," + name + ",MEM,0," + std::to_string(hz) + "," + entry.mode +
            ",0,0,,0,off,None,0,0,0,0,0,0,0,0,0,0,0,\n";
   };
-  return out + exportRows(directory, leftOut, row);
+  return out + exportRows(directory, leftOut, radio, row);
 }
 
 void deleteEntries(StationDirectory& directory, int first, int last) {

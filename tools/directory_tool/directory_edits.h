@@ -23,7 +23,8 @@ std::vector<std::string> listLines(const StationDirectory& directory, bool all);
 // Every entry of the file's bytes the program cannot use, every entry the same as an earlier one
 // (name, frequency by value, mode), and every line it never reads, as "ORVEX.DIR line 5: entry 4:
 // no frequency". The bytes must load (parseDirectoryFile).
-std::vector<std::string> checkFindings(std::string_view fileBytes);
+std::vector<std::string> checkFindings(std::string_view fileBytes,
+                                       const RadioProfile& radio = defaultProfile());
 
 // The columns the list can give a name of entry n: what is left of its half of the screen once
 // the entry's number is printed. 0 for entries the list never shows.
@@ -46,15 +47,19 @@ struct ImportResult {
 ImportResult importChannels(const StationDirectory& current, ChannelList list, bool replace);
 
 // An entry the export leaves out, with the reason; nullopt when it is written.
-std::optional<std::string> exportRefusal(const DirectoryEntry& entry);
+// Frequencies the radio does not receive are refused.
+std::optional<std::string> exportRefusal(const DirectoryEntry& entry,
+                                         const RadioProfile& radio = defaultProfile());
 // CHIRP's header and one row per entry that is not empty, each written as CHIRP writes a simplex
 // memory; lines end CR LF, as CHIRP's writer ends them. `leftOut` gets the refused entries.
-std::string chirpExport(const StationDirectory& directory, std::vector<Notice>& leftOut);
+std::string chirpExport(const StationDirectory& directory, std::vector<Notice>& leftOut,
+                        const RadioProfile& radio = defaultProfile());
 // The header and rows rigmem save writes for a memory channel, lines ended by LF. rigmem's CSV
 // splits at every comma and knows no quotes, so a comma in a name is written as ";", said in
 // `notes` (when given) for each entry.
 std::string rigmemExport(const StationDirectory& directory, std::vector<Notice>& leftOut,
-                         std::vector<Notice>* notes = nullptr);
+                         std::vector<Notice>* notes = nullptr,
+                         const RadioProfile& radio = defaultProfile());
 
 // Entries first..last (1-based, within the count) removed; later entries move up.
 void deleteEntries(StationDirectory& directory, int first, int last);

@@ -88,6 +88,22 @@ class Command {
     }
   }
 
+  // The folder's radio, for the range its frequencies must be in: the profile file, or the radio
+  // at 28h when there is none. A refused file ends the command before anything is written.
+  const RadioProfile& radio() {
+    if (radio_) return *radio_;
+    std::optional<std::string> bytes;
+    try {
+      bytes = station_.files.readFile(kProfileFile);
+    } catch (const PlatformError& e) {
+      if (e.number() != errnum::FileNotFound) throw Failed(failureText(e));
+    }
+    if (!bytes) return *(radio_ = defaultProfile());
+    ProfileReading reading = readProfileText(*bytes);
+    if (!reading.profile) throw Failed(std::string(kProfileFile) + ": " + reading.refusal);
+    return *(radio_ = *reading.profile);
+  }
+
   StationDirectory load() {
     std::string bytes = read(kDirectoryFile);
     try {
@@ -172,7 +188,7 @@ class Command {
     std::string bytes = read(kDirectoryFile);
     std::vector<std::string> findings;
     try {
-      findings = checkFindings(bytes);
+      findings = checkFindings(bytes, radio());
     } catch (const PlatformError& e) {
       throw Failed(failureText(e) + " (the count line promises more entries than the file holds)");
     }
@@ -190,7 +206,7 @@ class Command {
     const std::string& file = args_.operands[0];
     ChannelList list;
     try {
-      list = readChannelList(read(file));
+      list = readChannelList(read(file), radio());
     } catch (const ListError& e) {
       throw Failed(file + (e.line > 0 ? " line " + std::to_string(e.line) : "") + ": " + e.what() +
                    (e.line > 0 ? "; nothing taken" : ""));
@@ -251,9 +267,9 @@ class Command {
   // The list of `entries` in the chosen format, with what it says of them.
   std::string exported(const StationDirectory& entries, const std::string& source,
                        std::vector<Notice>& leftOut) {
-    if (args_.format == ListFormat::Chirp) return chirpExport(entries, leftOut);
+    if (args_.format == ListFormat::Chirp) return chirpExport(entries, leftOut, radio());
     std::vector<Notice> notes;
-    std::string text = rigmemExport(entries, leftOut, &notes);
+    std::string text = rigmemExport(entries, leftOut, &notes, radio());
     for (const Notice& n : notes) say(source + ": " + n.text);
     return text;
   }
@@ -342,7 +358,7 @@ class Command {
       if (e.number() == errnum::FileNotFound) return {};
       throw Failed(failureText(e));
     }
-    MemoryRecordRead read = parseMemoryRecord(bytes, limits_);
+    MemoryRecordRead read = parseMemoryRecord(bytes, memoryLimitsOf(radio()));
     if (!read.problem.empty())
       throw Failed(std::string(kMemoryRecordFile) + ": " + read.problem + "; nothing written");
     return read.record;
@@ -357,7 +373,7 @@ class Command {
     std::vector<Notice> leftOut;
     if (args_.memoryTable) {
       for (const std::string& line :
-           memoryTableLines(record, limits_.firstChannel, limits_.lastChannel))
+           memoryTableLines(record, radio().firstChannel, radio().lastChannel))
         text += line + "\n";
     } else {
       text = exported(channelsAsEntries(record), kMemoryRecordFile, leftOut);
@@ -382,8 +398,8 @@ class Command {
 
   const Arguments& args_;
   Station& station_;
-  MemoryLimits limits_ = defaultMemoryLimits();
   std::string line_;
+  std::optional<RadioProfile> radio_;
   std::shared_ptr<void> lock_;
 };
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "civ/codes.h"
+#include "civ/radio_profile.h"
 #include "core/settings.h"
 #include "platform/error.h"
 #include "platform/text_helpers.h"
@@ -88,6 +89,11 @@ Arguments parseArguments(const std::vector<std::string>& args) {
       std::string file = arg == "--decode" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(9);
       if (file.empty()) throw ArgumentError("--decode needs a file");
       arguments.decodeFile = file;
+    } else if (arg == "--save-profile") {
+      arguments.saveProfile = true;
+    } else if (arg == "-C") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw ArgumentError("-C needs a folder");
+      arguments.folder = args[++i];
     } else if (arg == "--help" || arg == "-h") {
       arguments.help = true;
     } else if (arg == "--version") {
@@ -106,6 +112,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
   }
   if (!arguments.decodeFile.empty() && (arguments.monitor || !arguments.port.empty()))
     throw ArgumentError("--decode reads a file: no PORT and no --monitor with it");
+  if (arguments.saveProfile &&
+      (arguments.monitor || arguments.readMemories || !arguments.decodeFile.empty()))
+    throw ArgumentError(
+        "--save-profile goes with the check, not with --monitor, --decode or --read-memories");
   if (arguments.readMemories && (arguments.monitor || !arguments.decodeFile.empty()))
     throw ArgumentError("--read-memories goes with no --monitor and no --decode");
   if (backGiven && !arguments.readMemories) throw ArgumentError("--back goes with --read-memories");
@@ -247,26 +257,25 @@ LinkCheck::Exchange LinkCheck::ask(std::uint8_t to, std::uint8_t command) {
     }
     pollPoint_.wait(deadline, WaitFor::Time, Events::Hold);
   }
-  if (baud_ == kProgramRate) heard_.insert(heard_.end(), x.arrivals.begin(), x.arrivals.end());
+  if (baud_ == expectedRate_) heard_.insert(heard_.end(), x.arrivals.begin(), x.arrivals.end());
   return x;
 }
 
 int LinkCheck::run() {
-  if (!open(kProgramRate)) return 1;
+  if (!open(expectedRate_)) return 1;
   // Which device the port stood for, unless it was named outright.
   std::string device = table_->deviceName(port_.number);
   if (device == port_.path) device.clear();
-  out_("port " + port_.name() + ": opened " + (device.empty() ? "" : device + " ") +
-       "at 1200 baud, 8N1");
+  out_("port " + port_.name() + ": opened " + (device.empty() ? "" : device + " ") + "at " +
+       std::to_string(expectedRate_) + " baud, 8N1");
   // A frame already under way at the open arrives cut; the record starts after it.
   std::vector<Arrival> cut;
   lastArrival_ = pollPoint_.clock().now();
   waitForQuiet(cut);
   listen(kListenSeconds);
 
-  Exchange frequency = ask(radioAddress, civ::ReadFrequency);
-  Echo echo =
-      echoOf(frequency.heard, radioAddress, civ::ReadFrequency, frequency.goneAt + kEchoSlack);
+  Exchange frequency = ask(expected_, civ::ReadFrequency);
+  Echo echo = echoOf(frequency.heard, expected_, civ::ReadFrequency, frequency.goneAt + kEchoSlack);
   switch (echo) {
     case Echo::Present:
       out_("echo: present (a CI-V bus converter is connected and powered)");
@@ -283,9 +292,10 @@ int LinkCheck::run() {
       break;
   }
 
-  std::vector<std::uint8_t> radios = {radioAddress};
+  std::vector<std::uint8_t> radios = {expected_};
   bool answered = frequency.reply.has_value();
   if (answered) {
+    found(expected_, frequency.reply->frame.data().size());
     // The reply's data, as many bytes as a frequency has at most, as the codec's bytes.
     std::string_view data = frequency.reply->frame.data();
     std::array<std::uint8_t, maxFrameData> digits{};
@@ -294,21 +304,21 @@ int LinkCheck::run() {
     std::string frequencyText(
         trimmed(decodeFrequency(std::span<const std::uint8_t>(digits.data(), count))));
     long roundTrip = std::lround((frequency.reply->endTime - frequency.sentAt) * 1000);
-    Exchange mode = ask(radioAddress, civ::ReadMode);
+    Exchange mode = ask(expected_, civ::ReadMode);
     std::string modeText(
         trimmed(mode.reply ? modeTextOf(static_cast<std::uint8_t>(mode.reply->frame.data()[0]))
                            : noneText));
-    const std::string radio = addressText(radioAddress);
+    const std::string radio = addressText(expected_);
     out_("radio at " + radio + ": " + frequencyText + " " + modeText + ", round trip " +
          std::to_string(roundTrip) + " ms");
     // Announcements of the dial that came while the check listened: orvex's panel follows them.
     for (const BusPiece& p : splitBus(heard_))
-      if (isFrame(p) && p.frame.from == radioAddress && isTransceive(p.frame)) {
+      if (isFrame(p) && p.frame.from == expected_ && isTransceive(p.frame)) {
         out_("transceive: heard from " + radio + " (the panel follows the radio's dial)");
         break;
       }
   } else {
-    out_("radio at " + addressText(radioAddress) + ": no answer");
+    out_("radio at " + addressText(expected_) + ": no answer");
     // Transceive broadcasts carry the radio's own address as their sender.
     std::optional<std::uint8_t> transceive;
     std::vector<std::uint8_t> others;
@@ -331,7 +341,7 @@ int LinkCheck::run() {
     if (found) {
       if (!contains(radios, *found)) radios.push_back(*found);
       out_("address: a radio answers at " + addressText(*found) + ": set its CI-V address to " +
-           addressText(radioAddress));
+           addressText(expected_));
     } else {
       out_("address: no radio answers at the " + std::to_string(likelyAddresses.size()) +
            " usual addresses");
@@ -348,30 +358,47 @@ int LinkCheck::run() {
 
 std::optional<std::uint8_t> LinkCheck::findAddress(std::optional<std::uint8_t> heardAddress) {
   std::vector<std::uint8_t> order;
-  if (heardAddress && *heardAddress != radioAddress) order.push_back(*heardAddress);
+  if (heardAddress && *heardAddress != expected_) order.push_back(*heardAddress);
   for (std::uint8_t a : likelyAddresses)
     if (!contains(order, a)) order.push_back(a);
-  for (std::uint8_t a : order)
-    if (ask(a, civ::ReadFrequency).reply) return a;
+  for (std::uint8_t a : order) {
+    Exchange x = ask(a, civ::ReadFrequency);
+    if (!x.reply) continue;
+    found(a, x.reply->frame.data().size());
+    return a;
+  }
   return std::nullopt;
 }
 
+void LinkCheck::found(std::uint8_t address, std::size_t frequencyLength) {
+  finding_ = Finding{address, baud_, frequencyLength >= 5 ? 5 : 4};
+}
+
 void LinkCheck::tryOtherRates(std::optional<std::uint8_t> address) {
-  std::vector<std::uint8_t> addresses = {radioAddress};
-  if (address && *address != radioAddress) addresses.push_back(*address);
-  for (int rate : otherRates) {
+  std::vector<std::uint8_t> addresses = {expected_};
+  if (address && *address != expected_) addresses.push_back(*address);
+  if (searchProfiles_)
+    for (const ProfileRow& row : profileTable())
+      if (!contains(addresses, row.profile.address)) addresses.push_back(row.profile.address);
+  std::string tried;
+  for (int rate : kProfileRates) {
+    if (rate == expectedRate_) continue;
+    tried += (tried.empty() ? "" : ", ") + std::to_string(rate);
     if (!open(rate)) return;  // the port line says why
     for (std::uint8_t a : addresses) {
-      if (!ask(a, civ::ReadFrequency).reply) continue;
+      Exchange x = ask(a, civ::ReadFrequency);
+      if (!x.reply) continue;
+      found(a, x.reply->frame.data().size());
       std::string line = "rate: the radio speaks at " + std::to_string(rate) + " baud";
-      if (a != radioAddress) line += " at " + addressText(a);
-      out_(line + ": set it to 1200");
+      if (a != expected_) line += " at " + addressText(a);
+      out_(line + ": set it to " + std::to_string(expectedRate_));
       close();
       return;
     }
   }
   close();
-  out_("rate: no radio answers at 300, 600, 2400, 4800, 9600 or 19200 baud");
+  tried.replace(tried.rfind(", "), 2, " or ");
+  out_("rate: no radio answers at " + tried + " baud");
 }
 
 void LinkCheck::reportBus(const std::vector<std::uint8_t>& radios) {
@@ -398,6 +425,44 @@ void LinkCheck::reportBus(const std::vector<std::uint8_t>& radios) {
   }
   for (const std::string& pair : pairs) out_(pair);
   if (clean && pairs.empty()) out_("bus: no collisions, no other controller");
+}
+
+SavedProfile savedProfileOf(const Finding& finding) {
+  if (const RadioProfile* row =
+          profileMatching(finding.address, finding.frequencyBytes, finding.rate)) {
+    RadioProfile p = *row;
+    p.rate = finding.rate;
+    return {profileFileText(p), true};
+  }
+  RadioProfile p = defaultProfile();
+  p.name.clear();
+  p.address = finding.address;
+  p.rate = finding.rate;
+  p.rates = {finding.rate};
+  p.frequencyBytes = finding.frequencyBytes;
+  return {profileFileText(p), false};
+}
+
+int saveProfile(const std::optional<Finding>& finding, FileSystem& files, const Output& out,
+                const Output& err) {
+  if (!finding) {
+    out("profile: no radio answered, " + std::string(kProfileFile) + " not written");
+    return 1;
+  }
+  SavedProfile saved = savedProfileOf(*finding);
+  if (!saved.fromTable)
+    out("profile: no known radio answers at " + addressText(finding->address) + " with " +
+        std::to_string(finding->frequencyBytes) + "-byte frequencies at " +
+        std::to_string(finding->rate) +
+        " baud: the channels, range, RTTY and model are the default's");
+  try {
+    files.replaceFile(kProfileFile, saved.line);
+  } catch (const PlatformError& e) {
+    err(std::string(kProfileFile) + ": " + std::string(e.text()) + ", not written");
+    return 2;
+  }
+  out("profile: " + saved.line.substr(0, saved.line.size() - 1) + " written to " + kProfileFile);
+  return 0;
 }
 
 }  // namespace orvex::linkcheck

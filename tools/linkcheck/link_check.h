@@ -15,6 +15,7 @@
 #include "civ/frame_reading.h"
 #include "core/memory_record.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/poll_point.h"
 #include "platform/serial.h"
 
@@ -28,6 +29,8 @@ struct Arguments {
   std::string decodeFile;      // --decode FILE: the summary of a recording
   bool readMemories = false;   // --read-memories: walk the memory channels
   std::string back = "vfo-a";  // --back: where the walk leaves the radio
+  bool saveProfile = false;    // --save-profile: the profile file from what the check finds
+  std::string folder = ".";    // -C DIR: the station folder (settings, COM1 and COM2, profile)
 };
 
 // Where the walk of the memory channels leaves the radio: it cannot tell where it was.
@@ -89,8 +92,22 @@ inline constexpr int kProgramRate = 1200;
 
 // The usual Icom factory addresses other than 28h, read one by one when 28h is silent.
 extern const std::vector<std::uint8_t> likelyAddresses;
-// The other usual rates, tried in turn when no radio answers at 1200 baud.
-inline constexpr int otherRates[] = {300, 600, 2400, 4800, 9600, 19200};
+
+// The radio the check found: where it answered and how long its frequency is.
+struct Finding {
+  std::uint8_t address = 0;
+  int rate = 1200;
+  int frequencyBytes = 4;
+};
+
+// The profile file's line for a finding: the table's row when one has that address, frequency
+// length and rate (with rate= when it is not 1200), else the fields found with the default
+// profile's channels, range, RTTY and model. `fromTable` says which.
+struct SavedProfile {
+  std::string line;
+  bool fromTable = false;
+};
+SavedProfile savedProfileOf(const Finding& finding);
 
 using Output = std::function<void(const std::string&)>;
 // A port table whose ports open at the given rate, 8N1.
@@ -107,6 +124,16 @@ class LinkCheck {
   // Runs every check; the exit status: 0 when the radio answers at 28h and 1200 baud with the
   // echo present or absent (an interface with echo-back off), else 1.
   int run();
+  // What run() found; nullopt when no radio answered.
+  const std::optional<Finding>& finding() const { return finding_; }
+  // Also look for the radio at the addresses of every known profile at the other rates.
+  void searchProfiles() { searchProfiles_ = true; }
+  // The radio the station folder's profile names: the check asks it first, at its rate (28h at
+  // 1200 baud unless told).
+  void expect(std::uint8_t address, int rate) {
+    expected_ = address;
+    expectedRate_ = rate;
+  }
 
   // Selects each channel of `limits` in turn as the panel's S does (08 n, then 08), reads its
   // frequency and mode, and leaves the radio on `back`. `progress` hears each step; the reads
@@ -133,6 +160,7 @@ class LinkCheck {
   // A frame to the radio whose answer (FB) is not read; then the radio's pause.
   void tell(std::uint8_t command, std::span<const std::uint8_t> data = {});
   std::optional<std::uint8_t> findAddress(std::optional<std::uint8_t> heardAddress);
+  void found(std::uint8_t address, std::size_t frequencyLength);
   void tryOtherRates(std::optional<std::uint8_t> address);
   void reportBus(const std::vector<std::uint8_t>& radios);
 
@@ -147,10 +175,22 @@ class LinkCheck {
   int lineFaults_ = 0;
   double lastArrival_ = -1e9;   // when the last bytes came
   std::vector<Arrival> heard_;  // everything heard at 1200 baud, for the bus findings
+  std::optional<Finding> finding_;
+  bool searchProfiles_ = false;
+  std::uint8_t expected_ = radioAddress;
+  int expectedRate_ = kProgramRate;
 };
 
+// The profile file written from the check's finding: "profile: NAME written to ORVEX.RIG" (and
+// what was taken from the default) through `out`. The exit status: 0 written, 1 when no radio
+// answered (nothing written), 2 when the file cannot be written (said through `err`).
+int saveProfile(const std::optional<Finding>& finding, FileSystem& files, const Output& out,
+                const Output& err);
+
 // The check on the real serial ports, printing through `out`.
-int runLinkCheck(const Arguments& arguments, const Output& out);
+// With --save-profile the profile file is written after the check (through `err` when it cannot
+// be).
+int runLinkCheck(const Arguments& arguments, const Output& out, const Output& err);
 // The walk of the memory channels on the real port, under the station folder's lock: one line
 // per channel through `out`, progress and messages through `err`; ORVEX.MEM refreshed. Exit 0,
 // 1 when a channel was silent (or the record could not be saved), 2 when the port or the folder

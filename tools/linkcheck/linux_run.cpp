@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "civ/radio_profile.h"
+#include "core/memory_record.h"
 #include "core/settings.h"
 #include "linkcheck/bus_monitor.h"
 #include "linkcheck/link_check.h"
@@ -24,10 +26,19 @@ namespace orvex::linkcheck {
 
 namespace {
 
+// The station folder's profile file as orvex reads it: the radio at 28h when there is none.
+ProfileReading folderProfile(const Arguments& arguments) {
+  try {
+    return readProfileText(DiskFiles(arguments.folder).readFile(kProfileFile));
+  } catch (const PlatformError&) {
+    return {defaultProfile(), {}};
+  }
+}
+
 PortChoice portOf(const Arguments& arguments) {
   std::optional<std::string> settings;
   try {
-    DiskFiles files;
+    DiskFiles files(arguments.folder);
     settings = files.readFile(kSettingsFile);
   } catch (const PlatformError&) {
   }
@@ -35,8 +46,10 @@ PortChoice portOf(const Arguments& arguments) {
 }
 
 // The machine's ports at `baud`, with the device named outright, if any, as port 1.
-std::unique_ptr<TermiosPortTable> termiosTables(Clock& clock, const PortChoice& port, int baud) {
+std::unique_ptr<TermiosPortTable> termiosTables(Clock& clock, const PortChoice& port, int baud,
+                                                const std::string& folder) {
   TermiosPortConfig config;
+  config.folder = folder;
   config.line.baud = baud;
   config.device1 = port.path;
   return std::make_unique<TermiosPortTable>(clock, std::move(config));
@@ -50,7 +63,7 @@ int runMonitor(const Arguments& arguments, const Output& out) {
   LinuxClock clock;
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
-  auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
+  auto tables = [&](int baud) { return termiosTables(clock, port, baud, arguments.folder); };
   BusMonitor monitor(pollPoint, tables, port, out);
   if (!monitor.open()) return 2;
   try {
@@ -116,34 +129,60 @@ int runDecode(const std::string& path, const Output& out, const Output& err) {
   return summary.frames() > 0 ? 0 : 1;
 }
 
-int runLinkCheck(const Arguments& arguments, const Output& out) {
+int runLinkCheck(const Arguments& arguments, const Output& out, const Output& err) {
   installSignalHandlers();  // an interrupt unwinds, so the port is put back
   PortChoice port = portOf(arguments);
   LinuxClock clock;
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
-  auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
+  auto tables = [&](int baud) { return termiosTables(clock, port, baud, arguments.folder); };
   auto holder = [&] {
     try {
-      return portHolder(port.path.empty()
-                            ? termiosTables(clock, port, 1200)->devicePath(port.number)
-                            : port.path);
+      return portHolder(
+          port.path.empty()
+              ? termiosTables(clock, port, 1200, arguments.folder)->devicePath(port.number)
+              : port.path);
     } catch (const PlatformError&) {
       return std::string();  // the port went between the open and now
     }
   };
   LinkCheck check(pollPoint, tables, port, out, holder);
-  return check.run();
+  if (arguments.saveProfile) check.searchProfiles();
+  // The radio the folder's profile names is asked first; a file orvex would refuse is said, and
+  // the radio at 28h looked for (--save-profile then writes a good one).
+  ProfileReading radio = folderProfile(arguments);
+  if (!radio.profile)
+    out("profile: " + std::string(kProfileFile) + ": " + radio.refusal +
+        "; looking for the radio at " + addressText(radioAddress));
+  const RadioProfile& expected = radio.profile ? *radio.profile : defaultProfile();
+  check.expect(expected.address, expected.rate);
+  int status = check.run();
+  if (!arguments.saveProfile) return status;
+  DiskFiles files(arguments.folder);
+  return saveProfile(check.finding(), files, out, err);
 }
 
 int runReadMemories(const Arguments& arguments, const Output& out, const Output& err) {
   installSignalHandlers();  // an interrupt unwinds, so the port is put back
-  const MemoryLimits limits = defaultMemoryLimits();
-  const WalkBack back = walkBackOf(arguments.back, limits);
+  // The folder's radio: its channels are the ones walked, at its address and rate.
+  ProfileReading radio = folderProfile(arguments);
+  if (!radio.profile) {
+    err(std::string(kProfileFile) + ": " + radio.refusal + "; nothing sent");
+    return 2;
+  }
+  const MemoryLimits limits = memoryLimitsOf(*radio.profile);
+  // A channel the folder's radio does not have is refused here, with nothing sent.
+  WalkBack back;
+  try {
+    back = walkBackOf(arguments.back, limits);
+  } catch (const ArgumentError& e) {
+    err(std::string(e.what()) + " (the channels of " + kProfileFile + "'s radio); nothing sent");
+    return 2;
+  }
   // orvex talks to the radio and keeps the record while it runs: the walk waits its turn.
   std::unique_ptr<StationLock> lock;
   try {
-    lock = std::make_unique<StationLock>(".");
+    lock = std::make_unique<StationLock>(arguments.folder);
   } catch (const StationBusy& busy) {
     err(std::string("the station folder is in use: ") + busy.what() + "; nothing sent");
     return 2;
@@ -155,8 +194,9 @@ int runReadMemories(const Arguments& arguments, const Output& out, const Output&
   LinuxClock clock;
   PollSleeper sleeper(clock);
   PollPoint pollPoint(clock, sleeper);
-  auto tables = [&](int baud) { return termiosTables(clock, port, baud); };
+  auto tables = [&](int baud) { return termiosTables(clock, port, baud, arguments.folder); };
   LinkCheck walk(pollPoint, tables, port, err);
+  walk.expect(radio.profile->address, radio.profile->rate);
   std::vector<ChannelRead> reads = walk.readMemories(limits, back, err);
   if (reads.empty()) return 2;
   int silent = 0;
@@ -166,7 +206,7 @@ int runReadMemories(const Arguments& arguments, const Output& out, const Output&
   }
   err("the radio is left on " + back.text());
 
-  DiskFiles files;
+  DiskFiles files(arguments.folder);
   MemoryRecord record;
   try {
     MemoryRecordRead known = parseMemoryRecord(files.readFile(kMemoryRecordFile), limits);

@@ -80,14 +80,15 @@ MemoryRecord refreshedRecord(MemoryRecord record, const std::vector<ChannelRead>
 void LinkCheck::tell(std::uint8_t command, std::span<const std::uint8_t> data) {
   std::vector<Arrival> answer;
   waitForQuiet(answer);
-  channel_->write(commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()}));
+  channel_->write(
+      commandBytes(command, {reinterpret_cast<const char*>(data.data()), data.size()}, expected_));
   listen(kRadioPause);
 }
 
 std::vector<ChannelRead> LinkCheck::readMemories(const MemoryLimits& limits, const WalkBack& back,
                                                  const Output& progress) {
   std::vector<ChannelRead> reads;
-  if (!open(kProgramRate)) return reads;
+  if (!open(expectedRate_)) return reads;
   lastArrival_ = pollPoint_.clock().now();
   std::vector<Arrival> cut;
   waitForQuiet(cut);  // a frame under way at the open is not an answer
@@ -100,12 +101,12 @@ std::vector<ChannelRead> LinkCheck::readMemories(const MemoryLimits& limits, con
     progress("channel " + std::to_string(channel) + " of " + std::to_string(limits.lastChannel));
     select(channel);
     ChannelRead read{channel, {}, {}};
-    Exchange frequency = ask(radioAddress, civ::ReadFrequency);
+    Exchange frequency = ask(expected_, civ::ReadFrequency);
     if (frequency.reply && frequency.reply->frame.data().size() >= 4) {
       std::string_view data = frequency.reply->frame.data();
       std::vector<std::uint8_t> digits(data.begin(), data.begin() + 4);
       read.hz = frequencyHzOf(digits);
-      Exchange mode = ask(radioAddress, civ::ReadMode);
+      Exchange mode = ask(expected_, civ::ReadMode);
       if (mode.reply) read.mode = static_cast<std::uint8_t>(mode.reply->frame.data()[0]);
     }
     reads.push_back(read);

@@ -500,11 +500,18 @@ std::string TermiosPortTable::deviceName(int port) const {
 }
 
 std::unique_ptr<SerialDevice> TermiosPortTable::openPort(int port, ReceiveBuffer& buffer) {
+  return openPortAt(port, config_.line.baud, buffer);
+}
+
+std::unique_ptr<SerialDevice> TermiosPortTable::openPortAt(int port, int baud,
+                                                           ReceiveBuffer& buffer) {
   std::string path = devicePath(port);
   ModemLines& lines = config_.modemLines ? *config_.modemLines : realLines_;
   LineSettings& settings = config_.lineSettings ? *config_.lineSettings : realSettings_;
-  return std::make_unique<TermiosDevice>("COM" + std::to_string(port), path, config_.line, buffer,
-                                         lines, settings, clock_);
+  SerialOptions line = config_.line;
+  line.baud = baud;
+  return std::make_unique<TermiosDevice>("COM" + std::to_string(port), path, line, buffer, lines,
+                                         settings, clock_);
 }
 
 }  // namespace orvex

@@ -156,6 +156,7 @@ class TermiosPortTable : public SerialPortTable {
   explicit TermiosPortTable(Clock& clock, TermiosPortConfig config = {});
 
   std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override;
+  std::unique_ptr<SerialDevice> openPortAt(int port, int baud, ReceiveBuffer& buffer) override;
   // The device file port 1 or 2 opens, looked up afresh: folder/COMn when there is such an entry
   // (a dangling link too, so an unplugged adapter is reported rather than replaced); else the
   // fallback, only if the folder had no COMn at the start and a UART is behind it; else error 68

@@ -42,6 +42,7 @@ class MemoryConnection : public StreamConnection {
       room = s.answered.size() >= s.unreadLimit ? 0 : s.unreadLimit - s.answered.size();
     std::size_t n = std::min(room, bytes.size());
     s.answered.append(bytes.substr(0, n));
+    if (n > 0) s.lastAnswerAt = clock_.now();
     return static_cast<long>(n);
   }
   void wantWritable(bool) override {}

@@ -23,6 +23,7 @@ struct MemoryStream {
   std::deque<Chunk> onTheWay;  // from the client, not yet arrived
   std::string arrived;         // arrived at the program, not yet read by it
   std::string answered;        // sent by the program, not yet taken by the test
+  double lastAnswerAt = -1;    // when the program last sent something; < 0: never
   double clientClosesAt = -1;  // < 0: never
   bool closedByProgram = false;
   bool reading = true;              // the client takes what it is sent

@@ -125,4 +125,11 @@ std::unique_ptr<SerialDevice> MemoryPortTable::openPort(int port, ReceiveBuffer&
   return std::make_unique<MemoryDevice>(line(port), buffer);
 }
 
+std::unique_ptr<SerialDevice> MemoryPortTable::openPortAt(int port, int baud,
+                                                          ReceiveBuffer& buffer) {
+  std::unique_ptr<SerialDevice> device = openPort(port, buffer);
+  line(port).setBaud(baud);
+  return device;
+}
+
 }  // namespace orvex

@@ -61,6 +61,9 @@ class MemoryLine {
   std::vector<std::string> sentFrames() const;
   void clearSent() { sent_.clear(); }
   int opens() const { return opens_; }
+  // The rate the port was last opened at.
+  int baud() const { return baud_; }
+  void setBaud(int baud) { baud_ = baud; }
   bool isOpen() const { return open_; }
 
   // Used by the device.
@@ -92,6 +95,7 @@ class MemoryLine {
   std::string openAdvice_;
   bool open_ = false;
   int opens_ = 0;
+  int baud_ = 1200;
   double unplugAt_ = kNoDeadline;
   double programLineFree_ = 0;  // when the program's last byte is done
   double peerLineFree_ = 0;
@@ -106,6 +110,8 @@ class MemoryPortTable : public SerialPortTable {
   explicit MemoryPortTable(VirtualClock& clock) : lines_{MemoryLine(clock), MemoryLine(clock)} {}
   MemoryLine& line(int port) { return lines_.at(port - 1); }
   std::unique_ptr<SerialDevice> openPort(int port, ReceiveBuffer& buffer) override;
+  // Notes the rate on the line; the line's timing stays that of 1200 baud.
+  std::unique_ptr<SerialDevice> openPortAt(int port, int baud, ReceiveBuffer& buffer) override;
 
  private:
   std::array<MemoryLine, 2> lines_;

@@ -34,16 +34,13 @@ int main(int argc, char** argv) {
   auto out = [](const std::string& line) {
     std::cout << orvex::escapedControls(line) << std::endl;
   };
-  if (!arguments.decodeFile.empty())
-    return runDecode(arguments.decodeFile, out, [](const std::string& line) {
-      std::cerr << "orvex-linkcheck: " << orvex::escapedControls(line) << "\n";
-    });
   auto err = [](const std::string& line) {
     std::cerr << "orvex-linkcheck: " << orvex::escapedControls(line) << std::endl;
   };
+  if (!arguments.decodeFile.empty()) return runDecode(arguments.decodeFile, out, err);
   return orvex::runToExit("orvex-linkcheck", [&] {
     if (arguments.readMemories) return orvex::RunOutcome{runReadMemories(arguments, out, err), ""};
     return orvex::RunOutcome{
-        arguments.monitor ? runMonitor(arguments, out) : runLinkCheck(arguments, out), ""};
+        arguments.monitor ? runMonitor(arguments, out) : runLinkCheck(arguments, out, err), ""};
   });
 }

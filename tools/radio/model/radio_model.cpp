@@ -49,18 +49,18 @@ RadioModel::RadioModel(RadioOptions options) : options_(std::move(options)) {
 }
 
 const std::optional<Setting>& RadioModel::channel(int n) const {
-  if (n < 1 || n > kChannels) throw std::out_of_range("memory channel");
+  if (n < 1 || n > options_.channels) throw std::out_of_range("memory channel");
   return channels_[n - 1];
 }
 
 void RadioModel::setChannel(int n, std::optional<Setting> contents) {
-  if (n < 1 || n > kChannels) throw std::out_of_range("memory channel");
+  if (n < 1 || n > options_.channels) throw std::out_of_range("memory channel");
   channels_[n - 1] = contents;
   if (memoryMode_ && n == selected_) loadMemoryWork();
 }
 
 void RadioModel::selectChannel(int n) {
-  if (n < 1 || n > kChannels) throw std::out_of_range("memory channel");
+  if (n < 1 || n > options_.channels) throw std::out_of_range("memory channel");
   selected_ = n;
   if (memoryMode_) loadMemoryWork();
 }
@@ -170,7 +170,7 @@ void RadioModel::carryOut(const orvex::CivFrame& frame, double time, bool answer
       // 0 for no number: no channel has it.
       std::uint64_t n = size <= 2 ? orvex::bcdValue(frame.data()).value_or(0) : 0;
       if (size == 2) n = n / 100 + (n % 100) * 100;  // two bytes come high pair first
-      if (n < 1 || n > kChannels) return done(false);
+      if (n < 1 || n > static_cast<std::uint64_t>(options_.channels)) return done(false);
       selectChannel(static_cast<int>(n));
       return done(true);
     }
@@ -312,7 +312,7 @@ std::string describe(const RadioModel& radio) {
   out += std::string("source ") + (radio.memoryMode() ? "memory" : "vfo") + "\n";
   out += "channel " + std::to_string(radio.selectedChannel()) + "\n";
   out += "working " + setting(radio.working()) + "\n";
-  for (int n = 1; n <= kChannels; ++n) {
+  for (int n = 1; n <= radio.options().channels; ++n) {
     if (const auto& c = radio.channel(n))
       out += "mem " + std::to_string(n) + " " + setting(*c) + "\n";
   }

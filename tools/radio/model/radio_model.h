@@ -22,6 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kDefaultAddress = orvex::radioAddress;
 constexpr int kChannels = orvex::memoryChannels;
+constexpr int kMostChannels = 99;          // of any radio the model stands for
 constexpr double kByteTime = 1.0 / 120.0;  // 1200 baud, 10 bits a byte
 
 // Mode codes 0 LSB, 1 USB, 2 AM, 3 CW, 4 RTTY, 5 FM; the filter byte is 1 (wide) to 3 (narrow).
@@ -58,6 +59,7 @@ struct RadioOptions {
   bool jam = false;             // answers every frame for it with jam codes, as after a collision
   bool locked = false;          // the dial lock is on: frequency and mode commands are refused
   double byteTime = kByteTime;  // the radio answers one frame at a time, never overlapping
+  int channels = kChannels;     // memory channels 1 to this, at most kMostChannels
 };
 
 // Bytes the radio wants on the bus, starting no earlier than `earliest`. From byte `heldAt` on
@@ -123,7 +125,7 @@ class RadioModel {
   Vfo active_ = Vfo::A;
   bool memoryMode_ = false;
   int selected_ = 1;
-  std::array<std::optional<Setting>, kChannels> channels_;
+  std::array<std::optional<Setting>, kMostChannels> channels_;
   Setting memoryWork_;
 
   orvex::FrameSplitter splitter_;  // the frames heard on the bus

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "civ/radio_profile.h"
+
 namespace radio {
 
 namespace {
@@ -113,11 +115,25 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       // 0 for no number: no channel has it.
       std::uint64_t n =
           eq == std::string::npos ? 0 : wholeNumber(text.substr(0, eq), 10).value_or(0);
-      if (n < 1 || n > static_cast<std::uint64_t>(kChannels))
-        refuse(arg, text, "N=HZ[,MODE] with N from 1 to 26");
+      if (n < 1 || n > static_cast<std::uint64_t>(kMostChannels))
+        refuse(arg, text, "N=HZ[,MODE] with N from 1 to the radio's last channel");
       c.memories.emplace_back(static_cast<int>(n), toSetting(text.substr(eq + 1), arg, Setting{}));
     } else if (arg == "--address") {
       c.radio.address = toAddress(value(), arg);
+    } else if (arg == "--profile") {
+      // A known radio's address, frequency length and memory channels; the options after it
+      // may change each of them.
+      const std::string& name = value();
+      const orvex::RadioProfile* profile = orvex::profileNamed(name);
+      if (!profile) {
+        std::string known;
+        for (const orvex::ProfileRow& row : orvex::profileTable())
+          known += (known.empty() ? "" : " ") + row.profile.name;
+        refuse(arg, name, known.c_str());
+      }
+      c.radio.address = profile->address;
+      c.radio.frequencyBytes = profile->frequencyBytes;
+      c.radio.channels = profile->lastChannel;
     } else if (arg == "--five-byte") {
       c.radio.frequencyBytes = 5;
     } else if (arg == "--no-filter") {
@@ -175,6 +191,9 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       throw OptionError("unknown option " + arg);
     }
   }
+  for (const auto& [n, setting] : c.memories)
+    if (n > c.radio.channels)
+      refuse("--mem", std::to_string(n), "N=HZ[,MODE] with N from 1 to the radio's last channel");
   if (c.secondController == c.radio.address)
     refuse("--second-controller", addressName(*c.secondController), "not the radio's address");
   return c;
