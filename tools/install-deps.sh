@@ -13,8 +13,9 @@ case ${1:-test} in
     # The end-to-end tests: tmux for the terminal, Hamlib's rigctl against the simulated radio,
     # python3 for the scripted far ends, man and groff for the manual pages.
     packages+=(tmux libhamlib-utils python3 man-db groff-base)
-    # GNU time for the memory a tool takes on a large input.
-    packages+=(time)
+    # GNU time for the memory a tool takes on a large input; stress-ng to run the fault suite's
+    # timing cases on a machine whose every core is busy.
+    packages+=(time stress-ng)
     ;;
   fuzz) packages=(clang libclang-rt-14-dev) ;;
   package) packages=(dpkg-dev lintian) ;;

@@ -1,5 +1,7 @@
 #include "civ/bus_trace.h"
 
+#include <limits>
+
 #include "civ/codes.h"
 
 namespace orvex {
@@ -97,6 +99,7 @@ void CivTraceReader::line(double time, bool sent, const BusPiece& piece,
   if (piece.kind == PieceKind::Frame) {
     const CivFrame& frame = piece.frame;
     if (sent) {
+      lastSent_ = piece.bytes;
       if (expectsAnswer(frame)) unanswered(time, pairing_.sent(frame, time), out);
     } else if (frame.from == controllerAddress) {
       what = "echo";  // the bus gives every station back what it sends
@@ -118,13 +121,57 @@ void CivTraceReader::sent(double time, std::string_view bytes, std::vector<Trace
   for (const BusPiece& p : outgoing_.feed(bytes)) line(time, true, p, out);
 }
 
+void CivTraceReader::endOfEcho(std::vector<TraceLine>& out) {
+  if (!echoEnd_.empty())
+    out.push_back(
+        {echoEndSince_, "echo", hexText(echoEnd_) + "  end of our own frame, cut by the reopen"});
+  echoEnd_.clear();
+  echoRest_.clear();
+}
+
+std::string_view CivTraceReader::echoRestIn(double time, std::string_view bytes,
+                                            std::vector<TraceLine>& out) {
+  std::size_t n = 0;
+  while (n < bytes.size() && n < echoRest_.size() && bytes[n] == echoRest_[n]) ++n;
+  if (n > 0 && echoEnd_.empty()) echoEndSince_ = time;
+  echoEnd_ += bytes.substr(0, n);
+  echoRest_.erase(0, n);
+  // The whole rest has come, or something else comes in its place.
+  if (echoRest_.empty() || n < bytes.size()) endOfEcho(out);
+  return bytes.substr(n);
+}
+
 void CivTraceReader::received(double time, std::string_view bytes, std::vector<TraceLine>& out) {
-  for (const BusPiece& p : incoming_.feed(bytes)) line(time, false, p, out);
+  quiet(time, out);
+  lastIncoming_ = time;
+  if (!echoRest_.empty()) bytes = echoRestIn(time, bytes, out);
+  if (bytes.empty()) return;
+  // Noise and cut frames carry the time of their first byte; a frame the time it was whole.
+  for (const BusPiece& p : incoming_.feed(bytes, time))
+    line(p.kind == PieceKind::Frame ? time : p.time, false, p, out);
 }
 
 void CivTraceReader::closed(double time, std::vector<TraceLine>& out) {
   if (auto p = outgoing_.finish()) line(time, true, *p, out);
-  if (auto p = incoming_.finish()) line(time, false, *p, out);
+  endOfEcho(out);
+  if (auto p = incoming_.finish()) {
+    line(p->time, false, *p, out);
+    // The close cut the echo of our own frame: its rest comes after the reopen.
+    if (p->bytes.size() < lastSent_.size() && lastSent_.compare(0, p->bytes.size(), p->bytes) == 0)
+      echoRest_ = lastSent_.substr(p->bytes.size());
+  }
+}
+
+void CivTraceReader::quiet(double time, std::vector<TraceLine>& out) {
+  if (time < quietAt()) return;
+  if (!echoEnd_.empty()) endOfEcho(out);
+  if (incoming_.strayOpen())
+    if (auto p = incoming_.finish()) line(p->time, false, *p, out);
+}
+
+double CivTraceReader::quietAt() const {
+  if (incoming_.strayOpen() || !echoEnd_.empty()) return lastIncoming_ + quietLine;
+  return std::numeric_limits<double>::infinity();
 }
 
 void CivTraceReader::idle(double time, std::vector<TraceLine>& out) {
@@ -133,6 +180,7 @@ void CivTraceReader::idle(double time, std::vector<TraceLine>& out) {
 
 void CivTraceReader::end(double time, std::vector<TraceLine>& out) {
   closed(time, out);
+  endOfEcho(out);
   unanswered(time, pairing_.giveUp(time), out);
 }
 

@@ -62,6 +62,11 @@ class CivTraceReader : public TraceReader {
   void closed(double time, std::vector<TraceLine>& out) override;
   void idle(double time, std::vector<TraceLine>& out) override;
   void end(double time, std::vector<TraceLine>& out) override;
+  void quiet(double time, std::vector<TraceLine>& out) override;
+  double quietAt() const override;
+
+  // Bytes outside any frame are written once the line has been quiet this long.
+  static constexpr double quietLine = 0.020;
   // The radio's address, for the frames from and to it (28h unless told).
   void setRadio(std::uint8_t address) { radio_ = address; }
 
@@ -69,9 +74,17 @@ class CivTraceReader : public TraceReader {
   void line(double time, bool sent, const BusPiece& piece, std::vector<TraceLine>& out);
   void unanswered(double time, const std::vector<RequestPairing::Unanswered>& requests,
                   std::vector<TraceLine>& out);
+  // The rest of our own frame's echo after a reopen cut it, taken from the front of `bytes`.
+  std::string_view echoRestIn(double time, std::string_view bytes, std::vector<TraceLine>& out);
+  void endOfEcho(std::vector<TraceLine>& out);
 
   FrameSplitter outgoing_, incoming_;
   RequestPairing pairing_;
+  double lastIncoming_ = 0;  // when bytes last came
+  std::string lastSent_;     // our last whole frame, whose echo may be on its way
+  std::string echoRest_;     // what is still to come of our echo that the port's close cut
+  std::string echoEnd_;      // what has come of it since
+  double echoEndSince_ = 0;
   std::uint8_t radio_ = radioAddress;
 };
 

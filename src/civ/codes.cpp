@@ -25,21 +25,45 @@ std::size_t findHeader(std::string_view block, std::string_view header) {
 
 ReplyScan scanReply(std::string_view block, std::string_view header, std::size_t length) {
   ReplyScan scan;
-  std::size_t p = findHeader(block, header);
-  if (p == 0) return scan;
-  std::string_view rest = block.substr(p - 1 + header.size());
-  if (rest.size() < length) {
-    scan.state = ReplyScan::State::Incomplete;
-    scan.missing = length - rest.size() + 1;
-    return scan;
+  const char pre = static_cast<char>(framePreamble), end = static_cast<char>(frameEnd);
+  bool cut = false;
+  std::size_t from = 0;
+  for (std::size_t at; (at = block.find(header, from)) != std::string_view::npos;) {
+    const std::size_t body = at + header.size();
+    const std::size_t stop = block.find(end, body);
+    const std::size_t next = block.find(pre, body);
+    if (stop != std::string_view::npos && (next == std::string_view::npos || stop < next)) {
+      if (stop - body >= length) {
+        scan.state = ReplyScan::State::Complete;
+        scan.data = block.substr(body, length);
+        scan.begin = at;
+        scan.end = stop + 1;
+        return scan;
+      }
+      cut = true;  // ended before its data
+      from = stop + 1;
+    } else if (next != std::string_view::npos) {
+      cut = true;  // another frame began inside it
+      from = next;
+    } else {
+      scan.state = cut ? ReplyScan::State::Cut : ReplyScan::State::Incomplete;
+      std::size_t have = std::min(block.size() - body, length);
+      scan.missing = cut ? 0 : length - have + 1;
+      return scan;
+    }
   }
-  if (rest.find(static_cast<char>(frameEnd), length) == std::string_view::npos) {
-    scan.state = ReplyScan::State::Incomplete;
-    scan.missing = 1;
-    return scan;
+  // The block may end inside a header: its first bytes are the last of the block.
+  for (std::size_t k = std::min(header.size() - 1, block.size() - std::min(from, block.size()));
+       k > 0; --k) {
+    if (block.substr(block.size() - k) == header.substr(0, k)) {
+      if (!cut) {
+        scan.state = ReplyScan::State::Incomplete;
+        scan.missing = header.size() - k + length + 1;
+      }
+      break;
+    }
   }
-  scan.state = ReplyScan::State::Complete;
-  scan.data = rest.substr(0, length);
+  if (cut) scan.state = ReplyScan::State::Cut;
   return scan;
 }
 

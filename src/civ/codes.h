@@ -34,15 +34,24 @@ inline std::string modeReplyHeader(std::uint8_t radio = radioAddress,
 // Position (from 1) of the first occurrence of header in block; 0 when it is not there.
 std::size_t findHeader(std::string_view block, std::string_view header);
 
-// How far a reply has come in a received block. Complete: the header, `length` data bytes and,
-// after them, the end byte (a mode reply carries a filter byte ahead of it). Incomplete: the
-// header is there but not all of the rest; `missing` is how many bytes at least are still to come.
-// Absent: no header.
+// How far a reply has come in a received block. A reply is its header, `length` data bytes (a
+// mode reply carries a filter byte after them) and the end byte, with no preamble inside: a
+// preamble before the end byte starts another frame and cuts the reply short, and a later reply
+// may then be the whole one. Of several whole replies the first is taken.
 struct ReplyScan {
-  enum class State { Absent, Incomplete, Complete };
+  enum class State {
+    Absent,      // no reply has begun
+    Incomplete,  // the block ends inside a reply, or inside its header: `missing` bytes at least
+                 // are still to come
+    Cut,         // a reply began and can no longer become whole (another frame began inside it,
+                 // or its end byte came before its data), and no whole one follows
+    Complete,    // `data` holds the data bytes
+  };
   State state = State::Absent;
   std::string_view data;  // Complete: the data bytes
   std::size_t missing = 0;
+  // Complete: where the reply lies in the block, from its first preamble byte to after its end.
+  std::size_t begin = 0, end = 0;
 };
 ReplyScan scanReply(std::string_view block, std::string_view header, std::size_t length);
 

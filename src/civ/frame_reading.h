@@ -76,6 +76,8 @@ class FrameSplitter {
   bool open() const { return !pending_.empty(); }
   // A run of jam codes is open: it ends with the next byte that is none, or a quiet line.
   bool jamOpen() const { return state_ == State::Jam; }
+  // Bytes outside any frame (noise, jam codes) are open; no frame has begun.
+  bool strayOpen() const { return open() && (state_ == State::Outside || state_ == State::Jam); }
 
  private:
   enum class State { Outside, OnePreamble, Preamble, Body, Jam };

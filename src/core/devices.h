@@ -48,6 +48,8 @@ class Devices {
   // The line time of what is written and has not gone out yet, in seconds.
   double queuedSeconds() { return platform_.serial.queuedSeconds(); }
   int bytesWaiting();
+  // When the last byte arrived on channel 1 (monotonic seconds).
+  double lastArrival() const { return platform_.serial.lastArrival(); }
   // Every byte waiting now, as one block.
   std::string readWaiting();
   // The same for a listener that only overhears the line (what the radio announces by itself):
@@ -58,6 +60,8 @@ class Devices {
   void receiveOn(int port);
   void receiveOff(int port);
   bool receiveIsOn(int port) const { return platform_.serial.receiveIsOn(port); }
+  // How many times channel 1 has been opened: a new count is a new stream of bytes.
+  int portOpenings() const { return platform_.serial.openings(); }
   // The port channel 1 is open on (0 when closed).
   int channelPort() const { return platform_.serial.port(); }
   // What to do with bytes that arrive while no receive handler is attached.

@@ -11,6 +11,11 @@ namespace orvex {
 
 namespace {
 
+// How long a reply that has begun is read on after the handler's wait: the line quiet this long
+// (plus the line time of what is missing), and this long in all.
+constexpr double kReplyQuiet = 0.040;
+constexpr double kReplyReadOn = 0.100;
+
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -99,16 +104,23 @@ void CivLink::serveHandler(void (CivLink::*handler)()) {
 }
 
 ReplyScan CivLink::readReply(std::string& block, std::string_view header, std::size_t length) {
+  // What has arrived when the handler's wait ends is not all it reads: USB serial adapters hand
+  // received bytes over in chunks (every 16 ms and more), so a reply that has begun is read on
+  // until its end byte, a preamble inside it, a line quiet for kReplyQuiet plus the line time of
+  // the bytes it still lacks, or kReplyReadOn after the wait, whichever comes first.
+  Clock& clock = services_.clock;
+  Devices& devices = services_.devices;
+  const double latest = clock.now() + kReplyReadOn;
   ReplyScan scan = scanReply(block, header, length);
-  // Whatever of the reply is still on its way gets the line time of the bytes it lacks, as long
-  // as bytes keep coming, and never more than a whole reply's time in all.
-  double budget = static_cast<double>(header.size() + length + 2) * kLineByteSeconds;
-  while (scan.state == ReplyScan::State::Incomplete && budget > 0) {
-    double wait = std::min(budget, static_cast<double>(scan.missing) * kLineByteSeconds);
-    waitSeconds(wait);
-    budget -= wait;
-    std::string more = services_.devices.readWaiting();
-    if (more.empty()) break;
+  while (scan.state == ReplyScan::State::Incomplete) {
+    // A hair over the allowance, so that a byte due at its very end on the clock is still taken.
+    double quietEnd = devices.lastArrival() + kReplyQuiet +
+                      static_cast<double>(scan.missing) * kLineByteSeconds + 1e-6;
+    double until = std::min(latest, quietEnd);
+    if (clock.now() >= until) break;
+    services_.routine([&] { services_.pollPoint.wait(until, WaitFor::Time); });
+    std::string more = devices.readWaiting();
+    if (more.empty()) continue;
     block += more;
     scan = scanReply(block, header, length);
   }
@@ -123,47 +135,87 @@ void CivLink::noteRefusals(std::string_view block) {
       ++refusalsRead_;
 }
 
-void CivLink::frequencyReplyHandler() {
+void CivLink::leave(std::string_view bytes, bool cut) {
+  if (leftover_ && (!bytes.empty() || cut)) leftover_(bytes, cut);
+}
+
+CivLink::Served CivLink::serveReply(std::string_view header, std::size_t length,
+                                    const std::function<void(const ReplyScan&)>& take) {
   Devices& devices = services_.devices;
+  if (devices.bytesWaiting() == 0) return Served::NothingWaiting;
+  waitSeconds(0.2);
+  std::string block = devices.readWaiting();
+  ReplyScan reply = readReply(block, header, length);
+  const std::string_view bytes = block;
+  if (reply.state == ReplyScan::State::Absent) {
+    // A handler does not take whatever bytes come next: one that finds, in place of its reply, a
+    // whole frame of another kind from the radio or another station (an announcement, an ok)
+    // leaves it to the announcements and stays attached for its own reply.
+    for (const BusPiece& piece : splitBus(bytes)) {
+      if (piece.kind == PieceKind::Frame && piece.frame.from != controllerAddress) {
+        leave(bytes, false);
+        // Armed afresh: the bytes it passed on raise no second run, bytes still waiting do.
+        if (devices.bytesWaiting() == 0) {
+          devices.receiveOff(controllerEventPort());
+          devices.receiveOn(controllerEventPort());
+        }
+        return Served::OtherFrames;
+      }
+    }
+  }
+  if (reply.state == ReplyScan::State::Complete) {
+    // What came before the reply is older than it, what came after newer.
+    leave(bytes.substr(0, reply.begin), true);
+    take(reply);
+    leave(bytes.substr(reply.end), false);
+  } else {
+    take(reply);
+    leave(bytes, false);
+  }
+  devices.receiveOff(controllerEventPort());
+  return Served::Reply;
+}
+
+void CivLink::frequencyReplyHandler() {
   RadioStatus& status = services_.status;
   std::string previous = status.frequencyText;
   status.frequencyText = "";
-  if (devices.bytesWaiting() == 0) return;
-  waitSeconds(0.2);
-  std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, frequencyReplyHeader(services_.profile.address),
-                              static_cast<std::size_t>(services_.profile.frequencyBytes));
-  switch (reply.state) {
-    case ReplyScan::State::Complete:
-      status.frequencyReported(frequencyHzOf(bytesOf(reply.data)));
-      ++repliesRead_;
-      break;
-    // A reply cut short is no reply: the panel keeps what it showed.
-    case ReplyScan::State::Incomplete: status.frequencyText = previous; break;
-    case ReplyScan::State::Absent: status.showNoFrequency(); break;
-  }
-  devices.receiveOff(controllerEventPort());
+  Served served = serveReply(frequencyReplyHeader(services_.profile.address),
+                             static_cast<std::size_t>(services_.profile.frequencyBytes),
+                             [&](const ReplyScan& reply) {
+                               switch (reply.state) {
+                                 case ReplyScan::State::Complete:
+                                   status.frequencyReported(frequencyHzOf(bytesOf(reply.data)));
+                                   ++repliesRead_;
+                                   break;
+                                 // A reply cut short is no reply: the panel keeps what it showed.
+                                 case ReplyScan::State::Incomplete:
+                                 case ReplyScan::State::Cut: status.frequencyText = previous; break;
+                                 case ReplyScan::State::Absent: status.showNoFrequency(); break;
+                               }
+                             });
+  if (served == Served::OtherFrames && status.frequencyText.empty())
+    status.frequencyText = previous;
 }
 
 void CivLink::modeReplyHandler() {
-  Devices& devices = services_.devices;
   RadioStatus& status = services_.status;
   std::string previous = status.modeText;
   status.modeText = "";
-  if (devices.bytesWaiting() == 0) return;
-  waitSeconds(0.2);
-  std::string block = devices.readWaiting();
-  ReplyScan reply = readReply(block, modeReplyHeader(services_.profile.address), 1);
-  switch (reply.state) {
-    case ReplyScan::State::Complete:
-      status.modeReported(static_cast<std::uint8_t>(reply.data[0]));
-      ++repliesRead_;
-      break;
-    case ReplyScan::State::Incomplete: status.modeText = previous; break;
-    case ReplyScan::State::Absent: status.showNoMode(); break;
-  }
-  devices.receiveOff(controllerEventPort());
-  services_.console.clearWindow();
+  Served served =
+      serveReply(modeReplyHeader(services_.profile.address), 1, [&](const ReplyScan& reply) {
+        switch (reply.state) {
+          case ReplyScan::State::Complete:
+            status.modeReported(static_cast<std::uint8_t>(reply.data[0]));
+            ++repliesRead_;
+            break;
+          case ReplyScan::State::Incomplete:
+          case ReplyScan::State::Cut: status.modeText = previous; break;
+          case ReplyScan::State::Absent: status.showNoMode(); break;
+        }
+      });
+  if (served == Served::OtherFrames && status.modeText.empty()) status.modeText = previous;
+  if (served == Served::Reply) services_.console.clearWindow();
 }
 
 // U and D step the channel with their own rule for the refresh; the setters look at these two.

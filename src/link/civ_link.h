@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,7 +60,19 @@ class CivLink {
   void frequencyReplyHandler();
   void modeReplyHandler();
 
+  // Where the bytes a reply handler read besides its reply go (the radio's announcements among
+  // them), in the order they came; `cut` says the reply began right after them.
+  using LeftoverReader = std::function<void(std::string_view bytes, bool cut)>;
+  void setLeftoverReader(LeftoverReader reader) { leftover_ = std::move(reader); }
+
  private:
+  enum class Served { NothingWaiting, OtherFrames, Reply };
+  // A reply handler's work after it has set its text to "": the wait, the block and its reply
+  // given to `take`, the rest of the block left over, the receive event off. Only a reply served
+  // detaches the handler.
+  Served serveReply(std::string_view header, std::size_t length,
+                    const std::function<void(const ReplyScan&)>& take);
+  void leave(std::string_view bytes, bool cut);
   void requestStatusOnce();
   // The reply after `header` in `block`, with what is still arriving of it read on into the block.
   ReplyScan readReply(std::string& block, std::string_view header, std::size_t length);
@@ -71,6 +84,7 @@ class CivLink {
   void serveHandler(void (CivLink::*handler)());
 
   Services& services_;
+  LeftoverReader leftover_;
   std::uint64_t repliesRead_ = 0;
   std::uint64_t refusalsRead_ = 0;
 };

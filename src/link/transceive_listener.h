@@ -1,5 +1,8 @@
 #pragma once
-// Applies the radio's announcements to the panel whenever no reply handler has the line.
+// Applies the radio's announcements to the panel: those that arrive while no reply handler has
+// the line, and those a reply handler read besides its reply.
+
+#include <string_view>
 
 #include "civ/transceive.h"
 #include "core/services.h"
@@ -16,10 +19,13 @@ class TransceiveListener {
 
  private:
   bool readAnnouncements();
+  // The announcements in `bytes`, onto the panel; true when there were any to show.
+  bool apply(std::string_view bytes);
 
   Services& services_;
   CivLink& civ_;
   TransceiveDecoder decoder_;
+  int opening_ = 0;  // the opening of the port whose bytes the decoder holds
 };
 
 }  // namespace orvex

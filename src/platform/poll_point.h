@@ -49,7 +49,10 @@ enum class WaitFor { Key, Time };
 
 class PollPoint {
  public:
-  PollPoint(Clock& clock, Sleeper& sleeper) : clock_(clock), sleeper_(sleeper), trace_(clock) {}
+  PollPoint(Clock& clock, Sleeper& sleeper)
+      : clock_(clock), sleeper_(sleeper), trace_(clock), traceWake_(trace_) {
+    sources_.push_back(&traceWake_);
+  }
 
   void addSource(WakeSource& source);
   void removeSource(WakeSource& source);
@@ -72,9 +75,21 @@ class PollPoint {
   Trace& trace() { return trace_; }
 
  private:
+  // The trace's own deadline: bytes it holds for a quiet line are written once it has been.
+  class TraceWake : public WakeSource {
+   public:
+    explicit TraceWake(Trace& trace) : trace_(trace) {}
+    double nextDeadline() const override { return trace_.wakeAt(); }
+    void service(short) override {}  // the lines are written before the next sleep
+
+   private:
+    Trace& trace_;
+  };
+
   Clock& clock_;
   Sleeper& sleeper_;
   Trace trace_;
+  TraceWake traceWake_;
   std::vector<WakeSource*> sources_;
   std::function<bool()> eventServer_;
   std::vector<std::function<void()>> deferred_;

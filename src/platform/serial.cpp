@@ -21,8 +21,10 @@ void ReceiveBuffer::arrive(std::string_view bytes) {
     }
     bytes_.push_back({c, false});
   }
-  if (!bytes.empty()) arrived_ = true;
-  if (trace_ && !bytes.empty()) trace_->received(bytes);
+  if (bytes.empty()) return;
+  arrived_ = true;
+  if (clock_) lastArrival_ = clock_->now();
+  if (trace_) trace_->received(bytes);
 }
 
 void ReceiveBuffer::arriveWithFault(char byte) {
@@ -32,6 +34,7 @@ void ReceiveBuffer::arriveWithFault(char byte) {
     bytes_.push_back({byte, true});
   }
   arrived_ = true;
+  if (clock_) lastArrival_ = clock_->now();
   if (trace_) trace_->received(std::string_view(&byte, 1));
 }
 
@@ -148,6 +151,7 @@ SerialChannel::SerialChannel(SerialPortTable& ports, PollPoint& pollPoint)
     : ports_(ports), pollPoint_(pollPoint) {
   pollPoint_.setEventServer([this] { return serveEvents(); });
   buffer_.traceTo(&pollPoint_.trace());
+  buffer_.timeBy(&pollPoint_.clock());
 }
 
 SerialChannel::~SerialChannel() {
@@ -165,6 +169,7 @@ void SerialChannel::open(std::string_view deviceText, int recordLength) {
   buffer_.clear();
   device_ = ports_.openPortAt(options.port, options.baud, buffer_);
   port_ = options.port;
+  ++openings_;
   pollPoint_.addSource(*device_);
   if (Trace& trace = pollPoint_.trace(); trace.on()) {
     std::string name = device_->deviceName();

@@ -24,8 +24,12 @@ class ReceiveBuffer {
   void arriveWithFault(char byte);  // framing error, overrun or break on this byte
   void lineLost() { lost_ = true; }
   // Every byte that arrives is traced here as well.
-  void traceTo(Trace* trace) { trace_ = trace; }  // the device went away
-  bool lost() const { return lost_; }
+  void traceTo(Trace* trace) { trace_ = trace; }
+  // Arrivals are timed on this clock.
+  void timeBy(Clock* clock) { clock_ = clock; }
+  bool lost() const { return lost_; }  // the device went away
+  // When the last byte arrived (monotonic seconds; 0 before any byte).
+  double lastArrival() const { return lastArrival_; }
 
   int waiting() const { return static_cast<int>(bytes_.size()); }
   // Removes up to n bytes. Raises 69 once after an overflow, 57 at a byte with a line fault.
@@ -45,7 +49,9 @@ class ReceiveBuffer {
   bool overflowed_ = false;
   bool arrived_ = false;
   bool lost_ = false;
+  double lastArrival_ = 0;
   Trace* trace_ = nullptr;
+  Clock* clock_ = nullptr;
 };
 
 // One opened port. service() (at the poll point) and pump() move arrived bytes into the buffer.
@@ -102,7 +108,8 @@ class SerialChannel {
   void open(std::string_view deviceText, int recordLength = 128);
   void close();  // nothing when closed
   bool isOpen() const { return device_ != nullptr; }
-  int port() const { return port_; }  // 0 when closed
+  int port() const { return port_; }          // 0 when closed
+  int openings() const { return openings_; }  // how many times the channel has been opened
 
   // Queues the bytes; when the transmit queue has no room for them it first waits until the line
   // has taken enough (receive events held), so at most kTransmitBuffer bytes ever wait.
@@ -111,6 +118,8 @@ class SerialChannel {
   // The line time of what is written and has not gone out yet, in seconds (0 when closed).
   double queuedSeconds();
   int bytesWaiting();
+  // When the last byte arrived on the open port (monotonic seconds).
+  double lastArrival() const { return buffer_.lastArrival(); }
   // Read n bytes, waiting until they have arrived (receive events are held meanwhile).
   std::string read(int n);
 
@@ -140,6 +149,7 @@ class SerialChannel {
   ReceiveBuffer buffer_;
   std::unique_ptr<SerialDevice> device_;
   int port_ = 0;
+  int openings_ = 0;
   std::array<Event, 3> events_{};
   bool inHandler_ = false;
   std::function<bool()> unclaimed_;

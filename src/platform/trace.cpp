@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 namespace orvex {
 
@@ -76,7 +77,13 @@ void Trace::makeLines(bool forKey) {
     }
   }
   records_.clear();
+  if (reader_ && farEnd_.empty()) reader_->quiet(clock_.now(), lines_);
   if (forKey && reader_ && farEnd_.empty()) reader_->idle(clock_.now(), lines_);
+}
+
+double Trace::wakeAt() const {
+  if (!sink_ || !reader_ || !farEnd_.empty()) return std::numeric_limits<double>::infinity();
+  return reader_->quietAt();
 }
 
 void Trace::write() {
@@ -96,7 +103,7 @@ void Trace::write() {
 
 void Trace::flush(bool forKey) {
   if (!sink_) return;
-  if (records_.empty() && !(forKey && reader_)) return;
+  if (records_.empty() && !(forKey && reader_) && clock_.now() < wakeAt()) return;
   makeLines(forKey);
   write();
 }

@@ -44,6 +44,10 @@ class TraceReader {
   virtual void idle(double time, std::vector<TraceLine>& out) = 0;
   // The end of the trace: what is open is cut, every request still open went unanswered.
   virtual void end(double time, std::vector<TraceLine>& out) = 0;
+  // Nothing has been received since before `time`: what waited for a quiet line is written.
+  virtual void quiet(double time, std::vector<TraceLine>& out) = 0;
+  // When quiet() would next write something (+infinity when nothing waits).
+  virtual double quietAt() const = 0;
 };
 
 class Trace {
@@ -81,6 +85,9 @@ class Trace {
   // At the poll point: make the lines of what was recorded and write them. `forKey` says the
   // program is about to wait for the operator.
   void flush(bool forKey);
+  // When the poll point is to wake for the trace's sake, so that bytes waiting for a quiet line
+  // are written soon after it has been quiet (+infinity when nothing waits).
+  double wakeAt() const;
   // The end of the run: what is still open is closed, every line is written.
   void finish();
   // Why tracing stopped before the end ("" while it works or was never on).

@@ -255,6 +255,17 @@ TEST(Trace, OurEchoTerminalBytesAndErrorNumbers) {
       });
 }
 
+// Noise while the program waits for the operator is written once the line has been quiet, with
+// the time it came, and not held back until the next frame.
+TEST(Trace, NoiseOnAnIdleLineIsWrittenWhenTheLineIsQuiet) {
+  Traced t;
+  t.press("x", 1.0);
+  t.s.com1().transmit(std::string("\x13\x37", 2), 5.0);
+  t.s.run();
+  EXPECT_EQ(t.newLines(), std::vector<std::string>{
+                              "2026-12-20 12:00:05.008     5.008  from radio  13 37  fragment"});
+}
+
 TEST(Trace, ATraceThatCannotBeWrittenStopsWithoutAPromptAndTheProgramGoesOn) {
   Traced t;
   t.press("x", 1.0);

@@ -177,13 +177,16 @@ TEST(FindHeader, ModeReplyAfterItsEcho) {
   EXPECT_EQ(modeTextOf(static_cast<std::uint8_t>(block[p + 4])), "USB ");
 }
 
-// What the reply handlers take: the data after the first header, and only once the end byte has
-// come after it; how much is still missing of a reply that has begun.
-TEST(ScanReply, TakesACompleteReplyAfterTheFirstHeader) {
+// What the reply handlers take: the data after the first header, once the end byte has come
+// after them with no preamble between; how much is still missing of a reply that has begun,
+// even when only the first bytes of its header are in.
+TEST(ScanReply, TakesAWholeReplyAndTellsHowFarACutOneHasCome) {
   using State = ReplyScan::State;
   const std::string echo = bytesOf({0xFE, 0xFE, 0x28, 0x02, 0x03, 0xFD});
   const std::string header(frequencyReplyHeader());
   const std::string data = bytesOf({0x00, 0x05, 0x25, 0x14});
+  const std::string d7040 = bytesOf({0x00, 0x00, 0x04, 0x07});
+  const std::string announcement = bytesOf({0xFE, 0xFE, 0x00, 0x28, 0x00}) + d7040 + "\xFD";
   struct Case {
     const char* what;
     std::string block;
@@ -196,11 +199,20 @@ TEST(ScanReply, TakesACompleteReplyAfterTheFirstHeader) {
       {"two data bytes", header + bytesOf({0x00, 0x05}), State::Incomplete, "", 3},
       {"the header alone", header, State::Incomplete, "", 5},
       {"no end byte", header + data, State::Incomplete, "", 1},
-      {"an end byte among the data", header + bytesOf({0x00, 0xFD, 0x25, 0x14}), State::Incomplete,
-       "", 1},
+      {"one byte of the header", echo + "\xFE", State::Incomplete, "", 9},
+      {"four bytes of the header", echo + header.substr(0, 4), State::Incomplete, "", 6},
+      {"an end byte among the data", header + bytesOf({0x00, 0xFD, 0x25, 0x14}), State::Cut, "", 0},
       {"only our own request", echo, State::Absent, "", 0},
-      {"the first of two headers", header + "\x01" + header + "\xFD", State::Complete,
-       "\x01" + header.substr(0, 3), 0},
+      {"another frame", echo + announcement, State::Absent, "", 0},
+      {"cut by a later whole reply", header + bytesOf({0x00, 0x00}) + header + d7040 + "\xFD",
+       State::Complete, d7040, 0},
+      {"cut by a later reply still arriving", header + bytesOf({0x00, 0x00}) + header + "\x00",
+       State::Cut, "", 0},
+      {"cut by the start of a header", header + bytesOf({0x00, 0x00, 0xFE, 0xFE}), State::Cut, "",
+       0},
+      {"cut by an announcement", header + bytesOf({0x00, 0x00}) + announcement, State::Cut, "", 0},
+      {"the first of two whole replies", header + data + "\xFD" + header + d7040 + "\xFD",
+       State::Complete, data, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,6 +220,13 @@ TEST(ScanReply, TakesACompleteReplyAfterTheFirstHeader) {
     EXPECT_EQ(scan.state, c.state);
     EXPECT_EQ(scan.data, c.data);
     EXPECT_EQ(scan.missing, c.missing);
+    if (scan.state == State::Complete) {
+      // The reply's own bytes, from its header to its end byte.
+      std::string_view reply = std::string_view(c.block).substr(scan.begin, scan.end - scan.begin);
+      EXPECT_EQ(reply.substr(0, 5), header);
+      EXPECT_EQ(reply.back(), '\xFD');
+      EXPECT_EQ(reply.find('\xFE', 2), std::string_view::npos);
+    }
   }
 }
 

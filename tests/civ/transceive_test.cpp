@@ -112,5 +112,68 @@ TEST_F(Overheard, NoiseOnAnIdleLineRaisesNoErrorAndTheDialStillShows) {
   EXPECT_EQ(s.text(25, 1, 24), " VFO FREQ-> 14251.5 KHz ");
 }
 
+// A frame begun before the port reopens is not finished by bytes after it: the radio never
+// announced 1041 kHz.
+TEST_F(Overheard, AFrameBegunBeforeAReopenIsNotFinishedAfterIt) {
+  FunctionPeer silent([](std::uint8_t, double, MemoryLine&) {});
+  for (bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "the radio answers R" : "a silent radio, no echo");
+    if (!answered) {
+      s.com1().setPeer(&silent);
+      s.com1().setEcho(false);
+    }
+    s.com1().burst(bytes({0xFE, 0xFE, 0x00, 0x28, 0x00, 0x00, 0x10, 0x04}), start + 1);
+    s.run();
+    press("R", 2);
+    s.com1().burst(bytes({0x01, 0xFD}), start + 4.5);
+    s.run();
+    EXPECT_EQ(status().frequencyText, " 14250.5 KHz");
+  }
+}
+
+// The radio's dial turns as it answers one of the two reads: its announcement comes right after
+// that reply, and the panel ends on the frequency it announced.
+TEST_F(Overheard, AnAnnouncementRightAfterAReplyReachesThePanel) {
+  for (std::uint8_t read : {0x03, 0x04}) {
+    SCOPED_TRACE(read == 0x03 ? "after the frequency reply" : "after the mode reply");
+    std::uint8_t command = 0;
+    int count = 0;
+    std::uint64_t hz = 14252000 + read * 1000;
+    FunctionPeer peer([&](std::uint8_t b, double t, MemoryLine& line) {
+      radio.hear(b, t, line);
+      command = ++count == 5 ? b : command;
+      if (b != 0xFD) return;
+      count = 0;
+      if (command == read) radio.dialTurned(hz, t, line);
+      command = 0;
+    });
+    s.com1().setPeer(&peer);
+    s.com1().setEcho(false);  // the handler reads both frames at once
+    press("R");
+    EXPECT_EQ(status().frequencyText, " " + std::to_string(hz / 1000) + " KHz");
+    EXPECT_EQ(status().modeText, "USB ");
+  }
+}
+
+// A mode handler left attached by a request the radio did not answer finds an announcement in
+// place of its reply: the panel shows the announced frequency, the mode stays, and the handler
+// waits on for its reply.
+TEST_F(Overheard, AHandlerLeftAttachedPassesAnAnnouncementOn) {
+  FunctionPeer silent([](std::uint8_t, double, MemoryLine&) {});
+  s.com1().setPeer(&silent);
+  s.com1().setEcho(false);
+  press("R");
+  ASSERT_TRUE(s.serial.receiveIsOn(1)) << "the mode handler is left attached";
+  s.com1().transmit(kDial, start + 2);
+  s.run();
+  EXPECT_EQ(status().frequencyText, " 14074.05 KHz");
+  EXPECT_EQ(status().modeText, "USB ") << "the mode shown before the request";
+  EXPECT_TRUE(s.serial.receiveIsOn(1));
+  s.com1().transmit(bytes({0xFE, 0xFE, 0x02, 0x28, 0x04, 0x03, 0x01, 0xFD}), start + 3);
+  s.run();
+  EXPECT_EQ(status().modeText, "CW  ") << "its own reply, when it comes";
+  EXPECT_FALSE(s.serial.receiveIsOn(1));
+}
+
 }  // namespace
 }  // namespace orvex::testing

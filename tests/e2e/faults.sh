@@ -141,6 +141,8 @@ case_late() {
   to_main late || return
   expect_at 25 1 " VFO FREQ-> NONE "
   expect_at 25 45 " MODE->  NONE"
+  # The start's late replies land before F: inside F's status request they would be its replies.
+  sleep 1
   keys F
   wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "late replies: F shows no prompt"
   type_line 7040
@@ -158,18 +160,59 @@ case_late() {
   end_run "$work/late" "late replies"
 }
 
-# Every reply comes in two reads with a pause between: the panel still shows the whole frequency
-# and mode, and F 7040 shows 7040 kHz.
+# The panel shows the radio's whole frequency and mode at start and after F 7040, however its
+# replies come. (A mode text is blank while its handler waits, so both items are waited for.)
+replies_read_whole() {
+  local name=$1
+  to_main "$name" || return
+  wait_for_at 25 1 " VFO FREQ-> 14250.5 KHz" || fail "$name: no 14250.5 kHz at start: $(row 25)"
+  wait_for_at 25 45 " MODE-> USB " || fail "$name: no USB at start: $(row 25)"
+  keys F
+  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "$name: F shows no prompt"
+  type_line 7040
+  wait_for_at 25 1 " VFO FREQ-> 7040 KHz" || fail "$name: the panel does not show 7040 kHz: $(row 25)"
+  wait_for_at 25 45 " MODE-> USB " || fail "$name: no USB after F: $(row 25)"
+  end_run "$work/$name" "$name"
+}
+
+# Every reply comes in two reads with a pause between.
 case_split() {
   fresh split --split 0.03
-  to_main split || return
-  expect_at 25 1 " VFO FREQ-> 14250.5 KHz"
-  expect_at 25 45 " MODE-> USB "
-  keys F
-  wait_for_at 20 1 "FREQUENCY (KHz)? " || fail "split replies: F shows no prompt"
-  type_line 7040
-  wait_for_at 25 1 " VFO FREQ-> 7040 KHz" || fail "split replies: the panel does not show 7040 kHz"
-  end_run "$work/split" "split replies"
+  replies_read_whole split
+}
+
+# Replies handed over as a USB adapter does, one byte of each held back 20 ms with the ones
+# behind it, and timed (--late) so that the handler's 0.2 s wait ends 20 ms after the byte ahead of
+# the held one came: the end byte (9 of a frequency reply), a data byte (6), the third header byte
+# (2).
+usb_case() {
+  fresh "$1" --late "$3" --hold "$2,0.02"
+  replies_read_whole "$1"
+}
+case_usb_end() { usb_case usb_end 9 0.053; }
+case_usb_data() { usb_case usb_data 6 0.078; }
+case_usb_header() { usb_case usb_header 2 0.112; }
+
+# Every set is followed by a status request whose reopening of the port may cut the set's echo:
+# the trace names what comes of it after the reopen as ours, never as a fragment from the radio,
+# and the link check's decoding of the trace counts no fragment.
+case_echo_cut() {
+  fresh echo_cut
+  program_args="--trace $work/echo_cut/bus.txt" to_main echo_cut || return
+  local khz
+  for khz in 7040 7050 7060 7070; do
+    keys F
+    wait_for_at 20 1 "FREQUENCY (KHz)? " || { fail "echo cut: F shows no prompt"; return; }
+    type_line "$khz"
+    wait_for_at 25 1 " VFO FREQ-> $khz KHz" || fail "echo cut: the panel does not show $khz kHz"
+  done
+  end_run "$work/echo_cut" "echo cut"
+  if grep -q "from radio  .*fragment" "$work/echo_cut/bus.txt"; then
+    fail "echo cut: a fragment from the radio: $(grep "from radio  .*fragment" "$work/echo_cut/bus.txt")"
+  fi
+  "$build_dir/orvex-linkcheck" --decode "$work/echo_cut/bus.txt" >"$work/echo_cut.decoded" 2>&1
+  grep -qx "fragments: 0" "$work/echo_cut.decoded" ||
+    fail "echo cut: --decode counts fragments: $(cat "$work/echo_cut.decoded")"
 }
 
 # 1 MB of random bytes on the line while the main screen idles: nothing shows, no error; F 7040
@@ -1033,6 +1076,10 @@ run_case net_connects short
 run_case net_unread short
 run_case late long
 run_case split long
+run_case usb_end short
+run_case usb_data long
+run_case usb_header long
+run_case echo_cut short
 run_case noise short
 run_case noise_r long
 run_case unsolicited long

@@ -36,7 +36,7 @@ exit 0
 FAKE
 chmod +x "$work/bin/"*
 
-everything="cmake ninja-build g++ make libncurses-dev libgtest-dev libasound2-dev tmux libhamlib-utils python3 man-db groff-base time"
+everything="cmake ninja-build g++ make libncurses-dev libgtest-dev libasound2-dev tmux libhamlib-utils python3 man-db groff-base time stress-ng"
 # run_case NAME ARG UID STALE INSTALLED STATUS APT_LOG STDERR_LINE
 run_case() {
   local name=$1 arg=$2 uid=$3 stale=$4 installed=$5 want_status=$6 want_log=$7 want_line=$8

@@ -26,33 +26,54 @@ bool allBcd(std::span<const std::uint8_t> data) {
   return true;
 }
 
+// Whether the reply whose header starts at `at` is whole: its end byte comes after its data, and
+// no preamble byte comes before that end byte.
+bool wholeAt(std::string_view block, std::size_t at, std::size_t headerSize, std::size_t length) {
+  std::size_t body = at + headerSize;
+  for (std::size_t i = body; i < block.size(); ++i) {
+    auto b = static_cast<std::uint8_t>(block[i]);
+    if (b == framePreamble) return false;
+    if (b == frameEnd) return i - body >= length;
+  }
+  return false;
+}
+
 void checkHeader(std::string_view block, std::string_view header, std::size_t length) {
-  std::size_t p = findHeader(block, header);
-  ReplyScan scan = scanReply(block, header, length);
-  if (p == 0) {
-    FUZZ_CHECK(block.find(header) == std::string_view::npos);
-    FUZZ_CHECK(scan.state == ReplyScan::State::Absent && scan.data.empty());
+  const std::size_t p = findHeader(block, header);
+  const ReplyScan scan = scanReply(block, header, length);
+  FUZZ_CHECK(p == 0 || block.substr(p - 1, header.size()) == header);
+  if (p == 0) FUZZ_CHECK(block.find(header) == std::string_view::npos);
+  // The first whole reply, if any, is the one taken: its data are the bytes after its header.
+  std::size_t first = std::string_view::npos;
+  for (std::size_t at = block.find(header); at != std::string_view::npos;
+       at = block.find(header, at + 1)) {
+    if (wholeAt(block, at, header.size(), length)) {
+      first = at;
+      break;
+    }
+  }
+  if (first != std::string_view::npos) {
+    FUZZ_CHECK(scan.state == ReplyScan::State::Complete);
+    FUZZ_CHECK(scan.begin == first);
+    FUZZ_CHECK(scan.data == block.substr(first + header.size(), length));
+    FUZZ_CHECK(scan.data.data() == block.data() + first + header.size());
+    FUZZ_CHECK(scan.end > scan.begin && static_cast<std::uint8_t>(block[scan.end - 1]) == frameEnd);
     return;
   }
-  // The first occurrence, from 1, and what follows it.
-  FUZZ_CHECK(block.substr(p - 1, header.size()) == header);
-  FUZZ_CHECK(block.substr(0, p - 1 + header.size() - 1).find(header) == std::string_view::npos);
-  std::size_t start = p - 1 + header.size();
-  std::string_view rest = block.substr(start);
-  // Complete exactly when the data are all there and an end byte follows them; then the data
-  // are the bytes right after the header.
-  bool complete = rest.size() >= length &&
-                  rest.substr(length).find(static_cast<char>(frameEnd)) != std::string_view::npos;
-  if (complete) {
-    FUZZ_CHECK(scan.state == ReplyScan::State::Complete);
-    FUZZ_CHECK(scan.data == rest.substr(0, length));
-    FUZZ_CHECK(scan.data.empty() || scan.data.data() == block.data() + start);
-  } else {
-    FUZZ_CHECK(scan.state == ReplyScan::State::Incomplete && scan.data.empty());
-    // At least the missing data bytes and the end byte are still to come.
-    std::size_t have = std::min(rest.size(), length);
-    FUZZ_CHECK(scan.missing == length - have + 1);
+  FUZZ_CHECK(scan.state != ReplyScan::State::Complete && scan.data.empty());
+  // Still to come only when the block ends inside a header or a reply with nothing ended or begun
+  // after it; then at least the rest of the header, the data and the end byte are missing.
+  if (scan.state == ReplyScan::State::Incomplete) {
+    FUZZ_CHECK(scan.missing >= 1 && scan.missing <= header.size() + length);
+    std::size_t last = block.rfind(header);
+    if (last != std::string_view::npos && block.size() - last >= header.size()) {
+      std::string_view rest = block.substr(last + header.size());
+      FUZZ_CHECK(rest.find(static_cast<char>(framePreamble)) == std::string_view::npos);
+      FUZZ_CHECK(rest.find(static_cast<char>(frameEnd)) == std::string_view::npos);
+      FUZZ_CHECK(scan.missing == length - std::min(rest.size(), length) + 1);
+    }
   }
+  if (scan.state == ReplyScan::State::Absent) FUZZ_CHECK(p == 0);
 }
 
 // The frequency of data that hold a nibble above 9 is the number the decimal digits ahead of

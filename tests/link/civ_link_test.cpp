@@ -100,8 +100,8 @@ TEST_F(Link, ALateReplyIsReadByTheArmedModeHandlerLater) {
   EXPECT_FALSE(vp.serial.receiveIsOn(1));
 }
 
-// A reply still arriving when the handler's wait ends is read on for the line time of what is
-// missing; one that is still incomplete then is no reply, and the panel keeps its texts.
+// A reply still arriving when the handler's wait ends is read on only while the line is not quiet
+// for long; one that is still incomplete then is no reply, and the panel keeps its texts.
 TEST(LinkReplies, AReplyCutShortIsReadOnOrLeftAlone) {
   const std::string freqHeader("\xFE\xFE\x02\x28\x03", 5);
   const std::string modeHeader("\xFE\xFE\x02\x28\x04", 5);
@@ -114,18 +114,17 @@ TEST(LinkReplies, AReplyCutShortIsReadOnOrLeftAlone) {
     const char* modeText;
   };
   const Case cases[] = {
-      // Three data bytes at the end of the wait, the last one and FD a moment later.
-      {"the rest comes within its line time", freqHeader + std::string("\x00\x00\x04", 3),
-       std::string("\x07\xFD", 2), 0.205, " 7040 KHz", "FM  "},
+      // Three data bytes long before the end of the wait, the last one and FD well after it.
+      {"the rest comes after a long quiet", freqHeader + std::string("\x00\x00\x04", 3),
+       std::string("\x07\xFD", 2), 0.205, " 3573 KHz", "FM  "},
       {"the data comes after the read", freqHeader, std::string("\x00\x05\x25\x14\xFD", 5), 0.5,
        " 3573 KHz", "FM  "},
       {"all the data but no end byte yet", freqHeader + std::string("\x00\x05\x25\x14", 4),
        std::string("\xFD", 1), 0.5, " 3573 KHz", "FM  "},
       {"a mode reply without its data", modeHeader, std::string("\x03\x01\xFD", 3), 0.5,
        " 3573 KHz", "LSB "},
-      // The filter byte after the mode is part of the reply; the end byte closes it.
-      {"a mode reply with its filter byte", modeHeader + std::string("\x03", 1),
-       std::string("\x01\xFD", 2), 0.205, " 3573 KHz", "CW  "},
+      {"a mode reply whose filter byte comes after a long quiet",
+       modeHeader + std::string("\x03", 1), std::string("\x01\xFD", 2), 0.205, " 3573 KHz", "LSB "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,6 +259,125 @@ TEST_F(Link, TheSimulatedRadioTakesTheSettersAndAnswersTheRequest) {
   radio.dialTurned(7041000, vp.clock.now(), line());
   civ.requestStatus();
   EXPECT_EQ(status.frequencyText, " 7041 KHz");
+}
+
+}  // namespace
+}  // namespace orvex::testing
+
+namespace orvex::testing {
+namespace {
+
+constexpr double kByte = 1.0 / 120;
+
+// When the frequency handler's 0.2 s wait ends, for a request whose end byte the radio heard at
+// `heard`: the handler ran at the first byte of the request's echo.
+double waitEndsFor(double heard) { return heard - 5 * kByte + 0.2; }
+
+// The simulated radio, its replies timed to straddle the end of the handler's wait: the bytes
+// ahead of `position` are in when the wait ends, the byte at `position` crosses the line just
+// after it and is handed over `gap` late, with the bytes behind it.
+struct StraddlingRadio : SerialPeer {
+  StraddlingRadio(std::size_t position, double gap) {
+    radio::RadioOptions& options = radio.model.options();
+    options.holdAt = position;
+    options.holdFor = gap;
+    radio.model.vfo(radio::Vfo::A) = {7040000, 3, 1};
+    this->position = position;
+  }
+  void hear(std::uint8_t byte, double time, MemoryLine& line) override {
+    if (byte == 0xFD) {
+      radio::RadioOptions& options = radio.model.options();
+      double start = waitEndsFor(time) - (static_cast<double>(position) + 0.5) * kByte;
+      options.lateBy = start - time - options.replyDelay;
+    }
+    radio.hear(byte, time, line);
+  }
+  RadioPeer radio;
+  std::size_t position = 0;
+};
+
+// A reply still arriving when the wait ends is read to its end byte through gaps of up to 40 ms
+// before any of its bytes, header, data or end byte, and the handler returns as that byte comes.
+TEST(LinkReplies, AReplyHandedOverLateIsReadToItsEndByte) {
+  for (std::size_t position = 1; position <= 9; ++position) {  // 9: the end byte
+    for (double gap : {0.0, 0.010, 0.020, 0.030, 0.040}) {
+      SCOPED_TRACE("byte " + std::to_string(position) + " held " + std::to_string(gap) + " s");
+      Rig rig;
+      rig.status.frequencyText = " 3573 KHz";
+      rig.status.modeText = "LSB ";
+      StraddlingRadio radio(position, gap);
+      rig.line().setPeer(&radio);
+      rig.civ.requestStatus();
+      EXPECT_EQ(rig.status.frequencyText, " 7040 KHz");
+      EXPECT_EQ(rig.status.modeText, "CW  ");  // its reply of 8 bytes straddles the wait as well
+
+      // The mode request leaves as the frequency reply's end byte is in.
+      const std::vector<SentByte>& sent = rig.line().sent();
+      ASSERT_GE(sent.size(), 7u);
+      double waitEnds = waitEndsFor(sent[5].time);
+      double start = waitEnds - (static_cast<double>(position) + 0.5) * kByte;
+      double endByteIn = std::max(start + 10 * kByte, start + (position + 1) * kByte + gap);
+      EXPECT_NEAR(sent[6].time - kByte, endByteIn, 1e-6);
+    }
+  }
+}
+
+// Where the reading on stops: at a preamble inside the reply, once the line has been quiet for
+// 40 ms plus the line time of the bytes still missing, and 0.1 s after the wait at the latest.
+TEST(LinkReplies, ReadingOnStopsWhereTheReplyCannotCome) {
+  const std::string header("\xFE\xFE\x02\x28\x03", 5);
+  const std::string two("\x00\x00", 2);
+  const std::string announcement("\xFE\xFE\x00\x28\x00\x00\x00\x04\x07\xFD", 10);
+  struct Piece {
+    std::string bytes;
+    double after;        // seconds after the end of the wait
+    bool burst = false;  // handed over all at once, else paced at the line's rate
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;  // each sent at its time
+    double stopsAfter;          // when the handler returns, after the end of the wait
+    const char* frequencyText;
+  } cases[] = {
+      // Header and two data bytes in half a byte's time before the wait ends: three missing.
+      {"quiet after a cut reply", {{header + two, -6.5 * kByte}}, 0.040 + 2.5 * kByte, " 3573 KHz"},
+      {"a preamble inside the reply",
+       {{header + two, -6.5 * kByte}, {announcement, 0.010}},
+       0.010,
+       " 3573 KHz"},
+      {"cut by a later reply handed over whole",
+       {{header + two, -6.5 * kByte},
+        {header + std::string("\x00\x00\x04\x07\xFD", 5), 0.010, true}},
+       0.010,
+       " 7040 KHz"},
+      // A byte every 30 ms and never an end byte.
+      {"bytes that never end",
+       {{header, -4.5 * kByte}, {"\x01", 0.022}, {"\x02", 0.052}, {"\x03", 0.082}, {"\x04", 0.112}},
+       0.100,
+       " 3573 KHz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.status.frequencyText = " 3573 KHz";
+    double waitEnds = 0;
+    FunctionPeer peer([&](std::uint8_t b, double t, MemoryLine& l) {
+      if (b != 0xFD || waitEnds > 0) return;
+      waitEnds = waitEndsFor(t);
+      for (const Piece& p : c.pieces) {
+        if (p.burst)
+          l.burst(p.bytes, waitEnds + p.after);
+        else
+          l.transmit(p.bytes, waitEnds + p.after - kByte);
+      }
+    });
+    rig.line().setPeer(&peer);
+    rig.civ.requestStatus();
+    EXPECT_EQ(rig.status.frequencyText, c.frequencyText);
+    const std::vector<SentByte>& sent = rig.line().sent();
+    ASSERT_GE(sent.size(), 7u);
+    EXPECT_NEAR(sent[6].time - kByte - waitEnds, c.stopsAfter, 1e-6);
+  }
 }
 
 }  // namespace

@@ -247,6 +247,37 @@ TEST(RadioModelOptions, SplitReplyHasAGap) {
   EXPECT_NEAR(ts[1].earliest, 1.01 + 5 * kByteTime + 0.3, 1e-9);
 }
 
+// A held byte is counted from the reply's first preamble byte, past any noise ahead of it; the
+// bus hands it and the bytes behind it over late without holding up the line.
+TEST(RadioModelOptions, AHeldByteAndTheOnesBehindItComeLate) {
+  RadioOptions options;
+  options.garbage = {0x00, 0x55};
+  options.holdAt = 9;  // the end byte of a frequency reply
+  options.holdFor = 0.03;
+  RadioModel model(options);
+  auto ts = feed(model, "FE FE 28 02 03 FD", 1.0);
+  ASSERT_EQ(ts.size(), 1u);
+  EXPECT_EQ(ts[0].heldAt, 11u);
+  EXPECT_EQ(ts[0].bytes[ts[0].heldAt], 0xFD);
+
+  Bus bus;
+  bus.send({1.0, fromHex("01 02 03 04"), 2, 0.03});
+  bus.send({1.0, fromHex("05")});
+  auto got = bus.takeUntil(10.0);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_NEAR(got[1].time, 1.0 + 2 * kByteTime, 1e-12);
+  EXPECT_NEAR(got[2].time, 1.0 + 3 * kByteTime + 0.03, 1e-12);
+  EXPECT_NEAR(got[3].time, 1.0 + 3 * kByteTime + 0.03, 1e-12) << "came with the held byte";
+  EXPECT_NEAR(got[4].time, got[3].time, 1e-12) << "never ahead of the held ones";
+  EXPECT_EQ(got[4].value, 0x05);
+
+  // No hold past the end of the reply: a mode reply has 8 bytes.
+  options.garbage.clear();
+  options.holdAt = 8;
+  RadioModel shortReply(options);
+  EXPECT_EQ(feed(shortReply, "FE FE 28 02 04 FD").at(0).heldFor, 0);
+}
+
 TEST(RadioModelOptions, GarbageAheadOfReply) {
   RadioOptions options;
   options.garbage = {0x00, 0x55};
@@ -448,6 +479,17 @@ TEST(Bus, TheRadioHoldsBackWhileTheStationTalks) {
       hex({got[1].value, got[2].value, got[3].value, got[4].value, got[5].value, got[6].value}),
       "FE FE 28 02 03 FD");
   EXPECT_EQ(hex({got[7].value, got[8].value, got[9].value}), "A2 A3 A4");
+}
+
+// Bytes due after the station's have gone out keep their time: only an overlap moves them.
+TEST(Bus, ABytesDueLaterIsNotBroughtForwardByTheStation) {
+  Bus bus;
+  bus.send({2.0, {0xA1}});
+  bus.carry(fromHex("FE FE 28 02 03 FD"), 1.0);
+  auto got = bus.takeUntil(10.0);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().value, 0xA1);
+  EXPECT_NEAR(got.back().time, 2.0 + kByteTime, 1e-12);
 }
 
 TEST(Bus, WithoutEchoTheRadioStillHearsTheBytesAsTheyComplete) {

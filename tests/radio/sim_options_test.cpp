@@ -67,6 +67,12 @@ TEST(SimOptions, MalformedValuesAreRefusedNamingTheOption) {
       {"--second-controller", "28"},  // the radio's own address
       {"--second-controller", "5e", "--address", "5E"},
       {"--second-controller"},
+      {"--hold", "9"},
+      {"--hold", "64,0.01"},
+      {"--hold", "-1,0.01"},
+      {"--hold", "x,0.01"},
+      {"--hold", "9,-0.01"},
+      {"--hold", "9,"},
       {"--noise", "0"},
       {"--noise", "100000001"},
       {"--noise", "1M"},
@@ -141,6 +147,11 @@ TEST(SimOptions, WellFormedValuesUpToTheirLimits) {
          EXPECT_FALSE(o.echo);
        }},
       {{"--split", "0.3"}, [](const SimOptions& o) { EXPECT_EQ(o.radio.splitGap, 0.3); }},
+      {{"--hold", "63,0.04"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.radio.holdAt, 63u);
+         EXPECT_EQ(o.radio.holdFor, 0.04);
+       }},
       {{"--unsolicited", "0"}, [](const SimOptions& o) { EXPECT_EQ(o.unsolicited, 0); }},
       {{"--unsolicited", "0.1"}, [](const SimOptions& o) { EXPECT_EQ(o.unsolicited, 0.1); }},
       {{"--noise", "1048576"}, [](const SimOptions& o) { EXPECT_EQ(o.noise, 1048576u); }},

@@ -26,7 +26,7 @@ class RadioPeer : public SerialPeer {
  private:
   void send(MemoryLine& line) {
     for (const radio::Transmission& t : model.takeTransmissions())
-      line.transmit(std::string(t.bytes.begin(), t.bytes.end()), t.earliest);
+      line.transmit(std::string(t.bytes.begin(), t.bytes.end()), t.earliest, t.heldAt, t.heldFor);
   }
 };
 

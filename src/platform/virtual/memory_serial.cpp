@@ -10,11 +10,16 @@ void MemoryLine::schedule(double time, char value, bool fault) {
   arrivals_.emplace(time, Arrival{time, value, fault});
 }
 
-void MemoryLine::transmit(std::string_view bytes, double at) {
+void MemoryLine::transmit(std::string_view bytes, double at, std::size_t heldAt, double heldFor) {
   double t = std::max({at, peerLineFree_, clock_.now()});
-  for (char c : bytes) {
+  double release = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
     t += kByteTime;
-    schedule(t, c, false);
+    if (heldFor > 0 && i == heldAt) release = t + heldFor;
+    // Bytes held back keep their order: nothing behind them overtakes them.
+    double arrives = std::max({t, release, heldUntil_});
+    if (release > 0) heldUntil_ = arrives;
+    schedule(arrives, bytes[i], false);
   }
   peerLineFree_ = t;
 }

@@ -40,8 +40,10 @@ class MemoryLine {
   void setPeer(SerialPeer* peer) { peer_ = peer; }
   void setEcho(bool on) { echo_ = on; }
   // The peer (or a test) puts bytes on the line, starting no earlier than `at`, one every
-  // 1/120 s after whatever the far end is already sending.
-  void transmit(std::string_view bytes, double at);
+  // 1/120 s after whatever the far end is already sending. With `heldFor`, byte `heldAt` and the
+  // ones behind it reach the program no sooner than `heldFor` after it crossed the line, as a USB
+  // adapter hands bytes over in chunks.
+  void transmit(std::string_view bytes, double at, std::size_t heldAt = 0, double heldFor = 0);
   // All of `bytes` at once at `at`, as a USB adapter hands over a block.
   void burst(std::string_view bytes, double at);
   // One byte that arrives at `at` with a framing error.
@@ -97,6 +99,7 @@ class MemoryLine {
   double unplugAt_ = kNoDeadline;
   double programLineFree_ = 0;  // when the program's last byte is done
   double peerLineFree_ = 0;
+  double heldUntil_ = 0;  // when the last byte held back reaches the program
   std::multimap<double, Arrival> arrivals_;
   std::vector<SentByte> sent_;
 };

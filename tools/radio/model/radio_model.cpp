@@ -221,21 +221,30 @@ void RadioModel::reply(std::uint8_t to, std::uint8_t command, const Bytes& data,
   Bytes whole = frameBytes(to, options_.address, command, data);
   frame.insert(frame.end(), whole.begin(), whole.end());
   double delay = options_.replyDelay + (read ? options_.lateBy : 0);
+  // The held byte counted from the reply's own first byte, past the noise ahead of it.
+  std::size_t held = options_.garbage.size() + options_.holdAt;
+  double holdFor = held < frame.size() ? options_.holdFor : 0;
   if (options_.splitGap > 0 && frame.size() > options_.splitAfter) {
     Bytes tail(frame.begin() + static_cast<std::ptrdiff_t>(options_.splitAfter), frame.end());
     frame.resize(options_.splitAfter);
-    emit(std::move(frame), time + delay);
-    emit(std::move(tail), lineFreeAt_ + options_.splitGap);
+    bool heldInTail = held >= options_.splitAfter;
+    emit(std::move(frame), time + delay, held, heldInTail ? 0 : holdFor);
+    emit(std::move(tail), lineFreeAt_ + options_.splitGap, held - options_.splitAfter,
+         heldInTail ? holdFor : 0);
     return;
   }
-  emit(std::move(frame), time + delay);
+  emit(std::move(frame), time + delay, held, holdFor);
 }
 
-void RadioModel::emit(Bytes bytes, double earliest) {
+void RadioModel::emit(Bytes bytes, double earliest, std::size_t heldAt, double heldFor) {
   Transmission t;
   t.earliest = std::max(earliest, lineFreeAt_);
   lineFreeAt_ = t.earliest + static_cast<double>(bytes.size()) * options_.byteTime;
   t.bytes = std::move(bytes);
+  if (heldFor > 0) {
+    t.heldAt = heldAt;
+    t.heldFor = heldFor;
+  }
   out_.push_back(std::move(t));
 }
 
@@ -313,10 +322,18 @@ std::string describe(const RadioModel& radio) {
 void Bus::send(const Transmission& transmission) {
   // The radio listens before it talks: the station's bytes on the line keep it waiting.
   double start = std::max({transmission.earliest, lineFreeAt_, stationLineFreeAt_});
+  double release = 0;  // a held byte and the ones behind it reach the station no sooner
   for (std::size_t i = 0; i < transmission.bytes.size(); ++i) {
-    radio_.push_back({start + static_cast<double>(i + 1) * byteTime_, transmission.bytes[i]});
+    double crossed = start + static_cast<double>(i + 1) * byteTime_;
+    if (transmission.heldFor > 0 && i == transmission.heldAt)
+      release = crossed + transmission.heldFor;
+    // Nothing overtakes a byte still held back.
+    double handed = std::max(crossed, release);
+    if (!radio_.empty()) handed = std::max(handed, radio_.back().time);
+    radio_.push_back({handed, transmission.bytes[i]});
   }
-  if (!transmission.bytes.empty()) lineFreeAt_ = radio_.back().time;
+  if (!transmission.bytes.empty())
+    lineFreeAt_ = start + static_cast<double>(transmission.bytes.size()) * byteTime_;
 }
 
 void Bus::echo(std::uint8_t byte, double time) {
@@ -340,9 +357,12 @@ std::vector<TimedByte> Bus::carry(const Bytes& bytes, double time) {
   auto waiting = std::find_if(radio_.begin(), radio_.end(),
                               [&](const TimedByte& b) { return b.time > begin; });
   if (waiting != radio_.end() && !bytes.empty()) {
+    // Only bytes that would overlap the station's move; one due later stays where it is.
     const double shift = done + byteTime_ - waiting->time;
-    for (auto b = waiting; b != radio_.end(); ++b) b->time += shift;
-    lineFreeAt_ = radio_.back().time;
+    if (shift > 0) {
+      for (auto b = waiting; b != radio_.end(); ++b) b->time += shift;
+      lineFreeAt_ = std::max(lineFreeAt_ + shift, radio_.back().time);
+    }
   }
   return carried;
 }

@@ -42,13 +42,18 @@ enum class Vfo { A, B };
 
 struct RadioOptions {
   std::uint8_t address = kDefaultAddress;
-  int frequencyBytes = 4;       // data bytes in frequency replies and broadcasts: 4 or 5
-  bool modeFilterByte = true;   // a mode reply carries the filter byte after the mode
-  double replyDelay = 0.01;     // from the end byte of a frame to the start of its reply
-  double lateBy = 0;            // added to the delay of the frequency and mode replies only
-  bool silent = false;          // carries out commands but never answers
-  double splitGap = 0;          // > 0: a pause of this length inside every reply frame
-  std::size_t splitAfter = 5;   // bytes of the reply sent before the pause
+  int frequencyBytes = 4;      // data bytes in frequency replies and broadcasts: 4 or 5
+  bool modeFilterByte = true;  // a mode reply carries the filter byte after the mode
+  double replyDelay = 0.01;    // from the end byte of a frame to the start of its reply
+  double lateBy = 0;           // added to the delay of the frequency and mode replies only
+  bool silent = false;         // carries out commands but never answers
+  double splitGap = 0;         // > 0: a pause of this length inside every reply frame
+  std::size_t splitAfter = 5;  // bytes of the reply sent before the pause
+  // > 0: byte `holdAt` of every reply (0 its first preamble byte) reaches the other side this
+  // much later than it crosses the line, and the bytes behind it with it, as a USB serial adapter
+  // hands received bytes over in chunks; the line itself is not held up.
+  double holdFor = 0;
+  std::size_t holdAt = 0;
   Bytes garbage;                // noise put on the line just ahead of every reply
   bool transceive = true;       // front-panel changes are broadcast (TransceiveFrequency)
   bool jam = false;             // answers every frame for it with jam codes, as after a collision
@@ -57,10 +62,13 @@ struct RadioOptions {
   int channels = kChannels;     // memory channels 1 to this, at most kMostChannels
 };
 
-// Bytes the radio wants on the bus, starting no earlier than `earliest`.
+// Bytes the radio wants on the bus, starting no earlier than `earliest`. From byte `heldAt` on
+// they reach the other side no sooner than `heldFor` after that byte crossed the line.
 struct Transmission {
   double earliest = 0;
   Bytes bytes;
+  std::size_t heldAt = 0;
+  double heldFor = 0;
 };
 
 // A complete frame seen on the bus, from FE FE to FD, with the time of its end byte.
@@ -109,7 +117,7 @@ class RadioModel {
   void loadMemoryWork();
   void reply(std::uint8_t to, std::uint8_t command, const Bytes& data, double time, bool read);
   void status(std::uint8_t to, bool ok, double time);
-  void emit(Bytes frame, double earliest);
+  void emit(Bytes frame, double earliest, std::size_t heldAt = 0, double heldFor = 0);
   Bytes frequencyData(std::uint64_t hz) const;
 
   RadioOptions options_;

@@ -155,6 +155,13 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
       // The length is optional: a next argument that is not an option is taken for it.
       if (i + 1 < args.size() && args[i + 1].rfind('-', 0) != 0)
         c.radio.splitGap = toSeconds(value(), arg);
+    } else if (arg == "--hold") {
+      const std::string& text = value();
+      auto comma = text.find(',');
+      auto at = comma == std::string::npos ? std::nullopt : wholeNumber(text.substr(0, comma), 10);
+      if (!at || *at > kLastHeldByte) refuse(arg, text, "POSITION,SECONDS with POSITION 0 to 63");
+      c.radio.holdAt = static_cast<std::size_t>(*at);
+      c.radio.holdFor = toSeconds(text.substr(comma + 1), arg);
     } else if (arg == "--garbage") {
       c.radio.garbage = {0x00, 0x55, orvex::busJammer, 0x13};
     } else if (arg == "--unsolicited") {

@@ -24,6 +24,8 @@ constexpr unsigned kHighestControllerAddress = 0xEF;
 constexpr double kLongestSeconds = 3600;
 // The dial is not turned faster than its broadcasts can go out on the line.
 constexpr double kShortestDialPeriod = 0.1;
+// The last byte of a reply that --hold can name (0 is its first preamble byte).
+constexpr std::uint64_t kLastHeldByte = 63;
 // A noise burst: up to 100 MB.
 constexpr std::uint64_t kMostNoiseBytes = 100000000;
 

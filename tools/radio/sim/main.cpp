@@ -55,6 +55,8 @@ const char kUsage[] =
     "  --silent             carry out commands but never answer\n"
     "  --no-echo            do not send the controller's bytes back to it\n"
     "  --split [SECONDS]    pause inside every reply frame (default 0.1)\n"
+    "  --hold POS,SECONDS   hand byte POS of every reply (0: its first FE) and the bytes behind\n"
+    "                       it over SECONDS late, as a USB adapter does (POS 0 to 63)\n"
     "  --garbage            noise bytes ahead of every reply\n"
     "  --unsolicited SECONDS  turn the dial 1 kHz up every SECONDS, 0.1 or more (transceive\n"
     "                       broadcast)\n"
