@@ -18,18 +18,17 @@ std::vector<int> ratesBetween(int lowest, int highest) {
 
 RadioProfile row(std::string name, std::uint8_t address, std::vector<int> rates, int bytes,
                  int first, int last, std::vector<KHzRange> ranges, bool rtty, int model) {
-  RadioProfile p;
-  p.name = std::move(name);
-  p.address = address;
-  p.rates = std::move(rates);
-  p.rate = 1200;
-  p.frequencyBytes = bytes;
-  p.firstChannel = first;
-  p.lastChannel = std::min(last, kHighestOfferedChannel);
-  p.ranges = std::move(ranges);
-  p.rtty = rtty;
-  p.hamlibModel = model;
-  return p;
+  // Every member given, so no default list is made only to be replaced.
+  return RadioProfile{.name = std::move(name),
+                      .address = address,
+                      .rates = std::move(rates),
+                      .rate = 1200,
+                      .frequencyBytes = bytes,
+                      .firstChannel = first,
+                      .lastChannel = std::min(last, kHighestOfferedChannel),
+                      .ranges = std::move(ranges),
+                      .rtty = rtty,
+                      .hamlibModel = model};
 }
 
 // Hamlib's per-model files (rigs/icom/): the default address and the 731 mode (1: 4-byte

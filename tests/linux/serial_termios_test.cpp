@@ -696,10 +696,15 @@ INSTANTIATE_TEST_SUITE_P(CrashSignals, SerialCrash, testing::Values(SIGSEGV, SIG
 
 TEST(SerialAccessAdvice, NamesTheCauseAndTheWayPast) {
   const std::string device = "/dev/ttyUSB0";
+  // The group as a plain text, so the table holds no strings to construct at run time.
+  struct Access {
+    const char* group;
+    bool groupMayUse, userInGroup, sessionInGroup;
+  };
   struct Case {
     const char* what;
-    DeviceAccess access;
-    std::string advice;
+    Access access;
+    const char* advice;
   };
   const Case cases[] = {
       {"not in the group",
@@ -716,7 +721,12 @@ TEST(SerialAccessAdvice, NamesTheCauseAndTheWayPast) {
       {"the group may not use it", {"dialout", false, false, false}, ""},
       {"owner unknown", {"", false, false, false}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(accessAdvice(device, c.access), c.advice) << c.what;
+  for (const Case& c : cases) {
+    const Access& a = c.access;
+    EXPECT_EQ(accessAdvice(device, {a.group, a.groupMayUse, a.userInGroup, a.sessionInGroup}),
+              c.advice)
+        << c.what;
+  }
 
   // A long name gives way at its start: the line fits a screen row with cause and fix whole.
   const std::string longName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0";
