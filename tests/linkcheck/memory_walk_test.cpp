@@ -86,8 +86,12 @@ TEST(MemoryWalkArguments, BackIsASideOrAChannel) {
   EXPECT_TRUE(parseArguments({"--read-memories"}).readMemories);
   EXPECT_EQ(parseArguments({"--read-memories", "--back", "vfo-b"}).back, "vfo-b");
   EXPECT_EQ(walkBackOf("26", defaultMemoryLimits()).channel, 26);
+  // The folder's radio may have up to 99 channels: which ones it has is known only once its
+  // profile file is read, where channel 27 of the radio of today is refused.
+  EXPECT_EQ(parseArguments({"--read-memories", "--back", "50"}).back, "50");
+  EXPECT_THROW(walkBackOf("27", defaultMemoryLimits()), ArgumentError);
   for (const std::vector<std::string>& refused :
-       {std::vector<std::string>{"--read-memories", "--back", "27"},
+       {std::vector<std::string>{"--read-memories", "--back", "100"},
         {"--read-memories", "--back", "0"},
         {"--read-memories", "--back", "vfo-c"},
         {"--read-memories", "--back"},

@@ -119,7 +119,9 @@ Arguments parseArguments(const std::vector<std::string>& args) {
   if (arguments.readMemories && (arguments.monitor || !arguments.decodeFile.empty()))
     throw ArgumentError("--read-memories goes with no --monitor and no --decode");
   if (backGiven && !arguments.readMemories) throw ArgumentError("--back goes with --read-memories");
-  if (arguments.readMemories) walkBackOf(arguments.back, defaultMemoryLimits());
+  // Any channel a profile can offer; the folder's radio narrows it once its file is read.
+  if (arguments.readMemories)
+    walkBackOf(arguments.back, {1, kHighestOfferedChannel, [](std::uint32_t) { return true; }});
   return arguments;
 }
 
