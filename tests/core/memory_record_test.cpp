@@ -64,6 +64,9 @@ struct BadFile {
   const char* problem;
 };
 
+// The case's name, so test names carry no bytes of the case's memory.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.what; }
+
 class BadMemoryRecord : public testing::TestWithParam<BadFile> {};
 
 TEST_P(BadMemoryRecord, IsNotTrustedAtAll) {
