@@ -57,17 +57,8 @@ operate() {
   sleep 5  # the main screen between rounds, where the sets are carried out
 }
 
-sample() { # MINUTE: one line of the samples table, also shown as it is taken
-  local hwm rss fds
-  hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$program_pid/status" 2>/dev/null)
-  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$program_pid/status" 2>/dev/null)
-  fds=$(ls "/proc/$program_pid/fd" 2>/dev/null | wc -l)
-  [ -n "$hwm" ] || { fail "minute $1: the program is gone"; return 1; }
-  echo "$1 $hwm $rss $fds" | tee -a "$out/samples.txt"
-}
-echo "minute VmHWM_kB VmRSS_kB open_fds" | tee "$out/samples.txt"
-started=$(date +%s)
-sample 0 || exit 1
+. "$(dirname "${BASH_SOURCE[0]}")/soak_samples.sh"
+start_samples || exit 1
 minute=0
 while kill -0 "$clients" 2>/dev/null; do
   operate
